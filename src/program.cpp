@@ -1,0 +1,361 @@
+// mapgen: read cases of key/output pairs from standard input and write, for
+// each case, a program for a small stack machine that maps every key of the
+// case to its output.
+//
+// The tool is one loop in main with two stages: read a case into the fixed
+// tables, then write its program. Input and output go through fixed buffers
+// and plain read(2) and write(2); nothing is allocated.
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum {
+	CAP = 111,    // pairs per case
+	SHIFT = 1000, // key shift, added to keys here and to the input by the prologue
+	IBUFSZ = 16 * 1024,
+	OBUFSZ = 32 * 1024,
+	// The longest program: prologue, 111 steps of 48 bytes at most, epilogue.
+	PROGMAX = 13 + CAP * 48 + 5,
+	ECHOMAX = 32, // bytes of a bad token shown in a diagnostic
+};
+
+// The case table, the step registers, and where each pair's key was read.
+static int n, a[CAP], b[CAP];
+static int mx, indexx, diff;
+static uint64_t keyline[CAP], keycol[CAP];
+
+// Input: [ibuf, ie) holds the bytes from stream offset ibase on; *ie is a
+// NUL sentinel that stops the byte loops at the end of the data.
+static unsigned char ibuf[IBUFSZ + 1];
+static const unsigned char *ip = ibuf, *ie = ibuf;
+static uint64_t ibase;
+static bool ieof;
+static uint64_t line = 1, linestart; // current line and its stream offset
+static uint64_t tline, tcol;         // where the last token started
+static unsigned char echo[ECHOMAX];  // the first bytes of the current token
+static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
+
+static char obuf[OBUFSZ];
+static size_t olen;
+
+static uint64_t ncase; // cases read so far, counting from 1
+
+[[noreturn]] static void die(const char *what, int err)
+{
+	char msg[256];
+	int len = snprintf(msg, sizeof msg, "mapgen: %s: %s\n", what, strerror(err));
+	if (len > 0)
+		(void)!write(2, msg, (size_t)len < sizeof msg ? (size_t)len : sizeof msg - 1);
+	exit(1);
+}
+
+static void flush_out(void)
+{
+	size_t done = 0;
+	while (done < olen) {
+		ssize_t w = write(1, obuf + done, olen - done);
+		if (w < 0 && errno == EINTR)
+			continue;
+		if (w <= 0)
+			die("write error", w < 0 ? errno : EIO);
+		done += (size_t)w;
+	}
+	olen = 0;
+}
+
+// Reports bad input at LINE:COL after writing out the programs of the cases
+// before it; nothing of the current case has reached the output buffer.
+[[noreturn]] __attribute__((format(printf, 3, 4))) static void fail_at(uint64_t l, uint64_t c,
+								       const char *fmt, ...)
+{
+	flush_out();
+	char msg[512];
+	int len = snprintf(msg, sizeof msg, "mapgen: <stdin>:%llu:%llu: ", (unsigned long long)l,
+			   (unsigned long long)c);
+	va_list ap;
+	va_start(ap, fmt);
+	len += vsnprintf(msg + len, sizeof msg - (size_t)len - 1, fmt, ap);
+	va_end(ap);
+	if ((size_t)len > sizeof msg - 2)
+		len = sizeof msg - 2;
+	msg[len++] = '\n';
+	(void)!write(2, msg, (size_t)len);
+	exit(1);
+}
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) static void fail_at_end(const char *fmt, ...)
+{
+	char msg[256];
+	va_list ap;
+	va_start(ap, fmt);
+	vsnprintf(msg, sizeof msg, fmt, ap);
+	va_end(ap);
+	fail_at(line, ibase + (uint64_t)(ie - ibuf) - linestart + 1, "%s", msg);
+}
+
+static bool is_space(unsigned c)
+{
+	return c == ' ' || c - '\t' < 5; // \t \n \v \f \r
+}
+
+// Waits for more input, after handing out what is written so far so that a
+// coprocess sees each program before mapgen blocks. False at the end.
+static bool refill(void)
+{
+	if (ieof)
+		return false;
+	flush_out();
+	ibase += (uint64_t)(ie - ibuf);
+	ssize_t r;
+	do
+		r = read(0, ibuf, IBUFSZ);
+	while (r < 0 && errno == EINTR);
+	if (r < 0)
+		die("read error", errno);
+	ip = ibuf;
+	ie = ibuf + r;
+	ibuf[r] = 0;
+	ieof = r == 0;
+	return r > 0;
+}
+
+static void echo_keep(const unsigned char *from, const unsigned char *to)
+{
+	for (; from < to && echolen <= ECHOMAX; from++)
+		if (echolen++ < ECHOMAX)
+			echo[echolen - 1] = *from;
+}
+
+// The current token, quoted, with bytes outside printable ASCII escaped and a
+// long token cut short.
+static const char *echo_quoted(void)
+{
+	static char out[ECHOMAX * 4 + 8];
+	char *o = out;
+	*o++ = '"';
+	for (uint64_t i = 0; i < echolen && i < ECHOMAX; i++) {
+		unsigned c = echo[i];
+		if (c == '"' || c == '\\') {
+			*o++ = '\\';
+			*o++ = (char)c;
+		} else if (c >= 0x20 && c < 0x7f) {
+			*o++ = (char)c;
+		} else {
+			*o++ = '\\';
+			*o++ = 'x';
+			*o++ = "0123456789abcdef"[c >> 4];
+			*o++ = "0123456789abcdef"[c & 15];
+		}
+	}
+	*o++ = '"';
+	if (echolen > ECHOMAX)
+		o = stpcpy(o, "...");
+	*o = 0;
+	return out;
+}
+
+// Reads the next integer into *v and notes where it started. Returns false at
+// the end of the input; ends the run on a token that is no 32-bit integer.
+static bool read_int(int *v)
+{
+	for (;;) {
+		unsigned c = *ip;
+		if (c == '\n') {
+			line++;
+			linestart = ibase + (uint64_t)(ip - ibuf) + 1;
+			ip++;
+		} else if (is_space(c)) {
+			ip++;
+		} else if (ip < ie) {
+			break;
+		} else if (!refill()) {
+			return false;
+		}
+	}
+	tline = line;
+	tcol = ibase + (uint64_t)(ip - ibuf) - linestart + 1;
+	echolen = 0;
+
+	const unsigned char *tok = ip;
+	bool neg = *ip == '-';
+	if (*ip == '-' || *ip == '+')
+		ip++;
+	// Saturates just past the largest magnitude, so that any number of
+	// digits is read in constant space.
+	uint64_t u = 0;
+	bool digits = false;
+	for (;;) {
+		const unsigned char *d = ip;
+		for (unsigned c; (c = *ip - '0') < 10; ip++) {
+			u = u * 10 + c;
+			if (u > 2147483648u)
+				u = 2147483649u;
+		}
+		digits |= ip != d;
+		if (ip < ie)
+			break;
+		echo_keep(tok, ip);
+		tok = ibuf;
+		if (!refill())
+			break;
+	}
+	if (!digits || (ip < ie && !is_space(*ip))) {
+		// Take in enough of the rest of the token to show it.
+		while (echolen <= ECHOMAX) {
+			while (ip < ie && !is_space(*ip))
+				ip++;
+			echo_keep(tok, ip);
+			if (ip < ie || !refill())
+				break;
+			tok = ibuf;
+		}
+		fail_at(tline, tcol, "expected an integer, found %s", echo_quoted());
+	}
+	if (u > (neg ? 2147483648u : 2147483647u)) {
+		echo_keep(tok, ip);
+		fail_at(tline, tcol, "integer %s is outside the 32-bit range", echo_quoted());
+	}
+	*v = neg ? (int)(-(int64_t)u) : (int)u;
+	return true;
+}
+
+static const char digit_pairs[] = "00010203040506070809"
+				  "10111213141516171819"
+				  "20212223242526272829"
+				  "30313233343536373839"
+				  "40414243444546474849"
+				  "50515253545556575859"
+				  "60616263646566676869"
+				  "70717273747576777879"
+				  "80818283848586878889"
+				  "90919293949596979899";
+
+// Writes v in decimal at o and returns the end.
+static char *put_int(char *o, int v)
+{
+	uint32_t u = (uint32_t)v;
+	if (v < 0) {
+		*o++ = '-';
+		u = 0u - u;
+	}
+	int len = u < 10           ? 1
+		  : u < 100        ? 2
+		  : u < 1000       ? 3
+		  : u < 10000      ? 4
+		  : u < 100000     ? 5
+		  : u < 1000000    ? 6
+		  : u < 10000000   ? 7
+		  : u < 100000000  ? 8
+		  : u < 1000000000 ? 9
+				   : 10;
+	char *e = o + len;
+	while (u >= 100) {
+		e -= 2;
+		memcpy(e, digit_pairs + (u % 100) * 2, 2);
+		u /= 100;
+	}
+	if (u >= 10)
+		memcpy(e - 2, digit_pairs + u * 2, 2);
+	else
+		e[-1] = (char)('0' + u);
+	return o + len;
+}
+
+// Leaves a regular file's offset just past the last token read, so that the
+// rest of the file is there for whoever reads it next.
+static void give_back_input(void)
+{
+	struct stat st;
+	if (ie == ip || fstat(0, &st) != 0 || !S_ISREG(st.st_mode))
+		return;
+	if (lseek(0, -(off_t)(ie - ip), SEEK_CUR) < 0)
+		die("seek error", errno);
+}
+
+int main(void)
+{
+	for (;;) {
+		// Read a case: its count, then its pairs.
+		if (!read_int(&n)) {
+			if (ncase > 0)
+				fail_at_end("input ends after case %llu without a count of 0",
+					    (unsigned long long)ncase);
+			break;
+		}
+		if (n == 0)
+			break;
+		ncase++;
+		if (n > CAP)
+			fail_at(tline, tcol, "case %llu has %d pairs; at most %d fit",
+				(unsigned long long)ncase, n, CAP);
+		for (int i = 0; i < n; i++) {
+			if (!read_int(&a[i]))
+				fail_at_end(
+					"input ends inside case %llu: expected %d pairs, found %d",
+					(unsigned long long)ncase, n, i);
+			if (a[i] > INT_MAX - SHIFT)
+				fail_at(tline, tcol,
+					"case %llu, pair %d: key %d leaves the 32-bit range when "
+					"shifted "
+					"by %d",
+					(unsigned long long)ncase, i + 1, a[i], SHIFT);
+			keyline[i] = tline;
+			keycol[i] = tcol;
+			if (!read_int(&b[i]))
+				fail_at_end("input ends inside case %llu: pair %d has a key but no "
+					    "output",
+					    (unsigned long long)ncase, i + 1);
+		}
+		for (int i = 0; i < n; i++)
+			a[i] += SHIFT;
+
+		// Write its program. The buffer has room for the whole of it, and it
+		// counts as written only at the end, so a step that fails leaves
+		// nothing of the case behind.
+		if (OBUFSZ - olen < PROGMAX)
+			flush_out();
+		char *o = obuf + olen;
+		memcpy(o, "NUM 1000\nADD\n", 13);
+		o += 13;
+		for (int s = 0; s < n; s++) {
+			// The scan: the largest value above -1 and the lowest slot
+			// holding it; with none above -1, indexx stays as it was.
+			mx = -1;
+			for (int i = 0; i < n; i++)
+				mx = a[i] > mx ? a[i] : mx;
+			if (mx > -1)
+				for (indexx = 0; a[indexx] != mx; indexx++)
+					;
+			memcpy(o, "DUP\nNUM ", 8);
+			o = put_int(o + 8, mx);
+			memcpy(o, "\nDIV\nNUM ", 9);
+			// A slot keeps a == b once chosen, so only a slot of this
+			// case, on its first choice, can overflow here.
+			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff))
+				fail_at(keyline[indexx], keycol[indexx],
+					"case %llu, pair %d: shifted key %d minus output %d leaves "
+					"the "
+					"32-bit range",
+					(unsigned long long)ncase, indexx + 1, a[indexx],
+					b[indexx]);
+			o = put_int(o + 9, diff);
+			memcpy(o, "\nMUL\nSUB\n", 9);
+			o += 9;
+			a[indexx] = b[indexx];
+		}
+		memcpy(o, "END\n\n", 5);
+		olen = (size_t)(o + 5 - obuf);
+	}
+	give_back_input();
+	flush_out();
+	if (close(1) != 0 && errno != EBADF)
+		die("write error", errno);
+	return 0;
+}

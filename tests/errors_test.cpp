@@ -1,0 +1,176 @@
+// Input outside the format, and failing input or output: one diagnostic line,
+// status 1, and every program before the fault kept whole.
+#include "support.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace
+{
+
+const std::string p57 = "NUM 1000\nADD\nDUP\nNUM 1005\nDIV\nNUM 998\nMUL\nSUB\nEND\n\n";
+
+TEST(Errors, BadInput)
+{
+	using namespace std::string_literals;
+	struct {
+		const char *name;
+		std::string input, out, err;
+	} cases[] = {
+		// Tokens that are not decimal integers.
+		{"letters", "1 5 7\n2 x1 3", p57, "<stdin>:2:3: expected an integer, found \"x1\""},
+		{"trailing garbage", "12x 5 7 0", "",
+		 "<stdin>:1:1: expected an integer, found \"12x\""},
+		{"two signs", "1 --3 4 0", "", "<stdin>:1:3: expected an integer, found \"--3\""},
+		{"decimal point", "1 1.5 4 0", "",
+		 "<stdin>:1:3: expected an integer, found \"1.5\""},
+		{"sign alone", "1 5 +", "", "<stdin>:1:5: expected an integer, found \"+\""},
+		{"hexadecimal", "0x10", "", "<stdin>:1:1: expected an integer, found \"0x10\""},
+		{"NUL byte", "1 5 7 \0"s, p57, "<stdin>:1:7: expected an integer, found \"\\x00\""},
+		{"non-ASCII",
+		 "1\n\t\xc3\xa9"
+		 "5",
+		 "", "<stdin>:2:2: expected an integer, found \"\\xc3\\xa95\""},
+		{"quotes and backslashes", "a\"b\\c", "",
+		 "<stdin>:1:1: expected an integer, found \"a\\\"b\\\\c\""},
+		{"long token cut short", "1 5 " + std::string(5000, 'x'), "",
+		 "<stdin>:1:5: expected an integer, found \"" + std::string(32, 'x') + "\"..."},
+		{"exactly 32 bytes", std::string(32, 'y'), "",
+		 "<stdin>:1:1: expected an integer, found \"" + std::string(32, 'y') + "\""},
+		{"CRLF counts bytes, not characters", "1\r\n 5 7\r\n\r\n?\r\n", p57,
+		 "<stdin>:4:1: expected an integer, found \"?\""},
+		// Integers outside 32 bits.
+		{"one above", "2147483648", "",
+		 "<stdin>:1:1: integer \"2147483648\" is outside the 32-bit range"},
+		{"one below", "1 -2147483649 0", "",
+		 "<stdin>:1:3: integer \"-2147483649\" is outside the 32-bit range"},
+		{"many digits", "1 5 7 " + std::string(100000, '9'), p57,
+		 "<stdin>:1:7: integer \"" + std::string(32, '9') +
+			 "\"... is outside the 32-bit range"},
+		{"leading zeros do not count", std::string(100000, '0') + "2147483648", "",
+		 "<stdin>:1:1: integer \"" + std::string(32, '0') +
+			 "\"... is outside the 32-bit range"},
+		// Counts above the table.
+		{"112 pairs", "1 5 7\n\n112 1 1", p57,
+		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit"},
+		{"largest count", "2147483647", "",
+		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit"},
+		// Values that leave 32 bits in the arithmetic.
+		{"key shifted past the top", "1 5 7 1 2147482648 0 0", p57,
+		 "<stdin>:1:9: case 2, pair 1: key 2147482648 leaves the 32-bit range when shifted "
+		 "by 1000"},
+		{"multiplier above the top", "1 2147482647 -1 0", "",
+		 "<stdin>:1:3: case 1, pair 1: shifted key 2147483647 minus output -1 leaves the "
+		 "32-bit range"},
+		{"multiplier below the bottom, on the slot chosen last",
+		 "1 5 7\n1 -1002 2147483647 0", p57,
+		 "<stdin>:2:3: case 2, pair 1: shifted key -2 minus output 2147483647 leaves the "
+		 "32-bit range"},
+		{"at the third step: nothing of the case is written",
+		 "1 5 7 3 5 -1 6 -1\n -1000 -2147483648 0", p57,
+		 "<stdin>:2:2: case 2, pair 3: shifted key 0 minus output -2147483648 leaves the "
+		 "32-bit range"},
+		// Input that ends too soon.
+		{"inside a pair", "1 5", "",
+		 "<stdin>:1:4: input ends inside case 1: pair 1 has a key but no output"},
+		{"between pairs", "1 5 7 2 5 7\n", p57,
+		 "<stdin>:2:1: input ends inside case 2: expected 2 pairs, found 1"},
+		{"no terminating 0", "1 5 7", p57,
+		 "<stdin>:1:6: input ends after case 1 without a count of 0"},
+		{"after a negative count", "-3 ", "NUM 1000\nADD\nEND\n\n",
+		 "<stdin>:1:4: input ends after case 1 without a count of 0"},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = run(c.input);
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.err, "mapgen: " + c.err + "\n");
+		EXPECT_EQ(r.status, 1);
+	}
+}
+
+TEST(Errors, EarlierProgramsAreKeptWhole)
+{
+	// Far more output than any buffer holds before the fault.
+	std::string input, want;
+	for (int i = 0; i < 5000; i++) {
+		input += "1 5 7\n";
+		want += p57;
+	}
+	Result r = run(input + "2 5 7 8 x");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, want " << want.size();
+	EXPECT_EQ(r.err, "mapgen: <stdin>:5001:9: expected an integer, found \"x\"\n");
+}
+
+TEST(Errors, TokensAcrossInputBlocks)
+{
+	// A bad token at every offset near block sizes a reader might use.
+	for (size_t block : {4096, 8192, 16384, 32768, 65536})
+		for (size_t at = block - 4; at <= block + 2; at++) {
+			SCOPED_TRACE(at);
+			std::string input = "1 5 7" + std::string(at - 5, ' ') + "123x567 9";
+			Result r = run(input);
+			EXPECT_EQ(r.err, "mapgen: <stdin>:1:" + std::to_string(at + 1) +
+						 ": expected an integer, found \"123x567\"\n");
+			EXPECT_EQ(r.out, p57);
+		}
+}
+
+TEST(Errors, FailingOutput)
+{
+	int in = memfile("1 5 7 0"), err = memfile("");
+	int full = open("/dev/full", O_WRONLY);
+	ASSERT_GE(full, 0);
+	EXPECT_EQ(run_fds(in, full, err), 1);
+	EXPECT_EQ(slurp(err), "mapgen: write error: No space left on device\n");
+	close(full);
+
+	// A closed standard output fails once there is something to write...
+	lseek(in, 0, SEEK_SET);
+	close(err);
+	err = memfile("");
+	EXPECT_EQ(run_fds(in, -1, err), 1);
+	EXPECT_EQ(slurp(err), "mapgen: write error: Bad file descriptor\n");
+	// ...and not before.
+	int zero = memfile("0"), err2 = memfile("");
+	EXPECT_EQ(run_fds(zero, -1, err2), 0);
+	EXPECT_EQ(slurp(err2), "");
+
+	// A reader that went away: no success is reported.
+	int pfd[2];
+	ASSERT_EQ(pipe(pfd), 0);
+	close(pfd[0]);
+	lseek(in, 0, SEEK_SET);
+	EXPECT_NE(run_fds(in, pfd[1], err2), 0);
+	close(pfd[1]);
+	for (int fd : {in, err, zero, err2})
+		close(fd);
+}
+
+TEST(Errors, FailingInput)
+{
+	struct {
+		const char *name;
+		int fd;
+		const char *err;
+	} cases[] = {
+		{"a directory", open(".", O_RDONLY | O_DIRECTORY),
+		 "mapgen: read error: Is a directory\n"},
+		{"closed", -1, "mapgen: read error: Bad file descriptor\n"},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		int out = memfile(""), err = memfile("");
+		EXPECT_EQ(run_fds(c.fd, out, err), 1);
+		EXPECT_EQ(slurp(out), "");
+		EXPECT_EQ(slurp(err), c.err);
+		close(out);
+		close(err);
+		if (c.fd >= 0)
+			close(c.fd);
+	}
+}
+
+} // namespace

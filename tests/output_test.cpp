@@ -1,0 +1,216 @@
+// What mapgen writes for well-formed input.
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+
+namespace
+{
+
+// One step: "DUP", NUM divisor, "DIV", NUM multiplier, "MUL", "SUB".
+std::string step(long long divisor, long long multiplier)
+{
+	return "DUP\nNUM " + std::to_string(divisor) + "\nDIV\nNUM " + std::to_string(multiplier) +
+	       "\nMUL\nSUB\n";
+}
+
+const std::string head = "NUM 1000\nADD\n", tail = "END\n\n";
+
+TEST(Output, ExactPrograms)
+{
+	struct {
+		const char *name, *input;
+		std::string out;
+	} cases[] = {
+		{"one pair", "1 5 7 0", head + step(1005, 998) + tail},
+		{"two pairs, largest key first", "2 5 7 3 1 0",
+		 head + step(1005, 998) + step(1003, 1002) + tail},
+		{"equal keys: the first pair wins", "3 4 1 4 2 9 9 0",
+		 head + step(1009, 1000) + step(1004, 1003) + step(1004, 1002) + tail},
+		{"an output above the keys is chosen again", "3 1 5000 2 3 0 1 0",
+		 head + step(1002, 999) + step(1001, -3999) + step(5000, 0) + tail},
+		{"key -1000 gives divisor 0", "1 -1000 4 0", head + step(0, -4) + tail},
+		{"nothing above -1: divisor -1 on the slot chosen last", "2 5 6 7 8 1 -2000 3 0",
+		 head + step(1007, 999) + step(1005, 999) + tail + head + step(-1, -1003) + tail},
+		{"nothing chosen since the start: slot 0", "1 -2000 3 0",
+		 head + step(-1, -1003) + tail},
+		{"a value of exactly -1 is not above -1", "1 -1001 7 0",
+		 head + step(-1, -8) + tail},
+		{"stale slot above the new count", "2 1 1 1 1 1 -2147483648 2147483647 0",
+		 head + step(1001, 1000) + step(1001, 1000) + tail + head + step(-1, 0) + tail},
+		{"negative count: prologue and epilogue, no pairs", "-2 0", head + tail},
+		{"negative count takes no pairs", "-1 1 5 7 0",
+		 head + tail + head + step(1005, 998) + tail},
+		{"most negative count", "-2147483648 0", head + tail},
+		{"nothing after the 0 is read", "1 5 7 0 x 1 2 3", head + step(1005, 998) + tail},
+		{"0 alone", "0", ""},
+		{"empty input", "", ""},
+		{"white space only", " \t\r\n\v\f ", ""},
+		{"signs and leading zeros", "+0001 -0005 +007 -00", head + step(995, 988) + tail},
+		{"negative outputs", "2 3 -5 8 -2147482000 0",
+		 head + step(1008, 2147483008) + step(1003, 1008) + tail},
+		{"largest shifted key, largest multiplier", "1 2147482647 0 0",
+		 head + step(2147483647, 2147483647) + tail},
+		{"smallest multiplier, on the slot chosen last", "1 5 6 1 -1001 2147483647 0",
+		 head + step(1005, 999) + tail + head + step(-1, -2147483648LL) + tail},
+		{"divisor 0 with a large output", "1 -1000 2147483647 0",
+		 head + step(0, -2147483647) + tail},
+		{"CRLF lines", "1\r\n5 7\r\n0\r\n", head + step(1005, 998) + tail},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Result r = run(c.input);
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+} // namespace
+
+namespace
+{
+
+// A stream of NCASES random cases, ended by 0, with keys and outputs drawn
+// by KEY and OUT.
+template <class Key, class Out>
+std::vector<long long> stream(std::mt19937 &rng, int ncases, int maxn, Key key, Out out)
+{
+	std::vector<long long> ints;
+	std::uniform_int_distribution<int> count(1, maxn);
+	for (int c = 0; c < ncases; c++) {
+		int n = count(rng);
+		ints.push_back(n);
+		for (int i = 0; i < n; i++) {
+			ints.push_back(key(rng));
+			ints.push_back(out(rng));
+		}
+	}
+	ints.push_back(0);
+	return ints;
+}
+
+TEST(Output, ProgramsMapEveryKeyToItsFirstOutput)
+{
+	std::mt19937 rng(20261216);
+	for (int maxkey : {999, 40, 3}) { // smaller ranges repeat keys more often
+		SCOPED_TRACE("keys in 0.." + std::to_string(maxkey));
+		std::uniform_int_distribution<int> key(0, maxkey), out(0, 999);
+		auto ints = stream(rng, 60, 111, key, out);
+		Result r = run(join(ints, "\n"));
+		ASSERT_EQ(r.status, 0) << r.err;
+		auto progs = programs(r.out);
+		ASSERT_EQ(progs.size(), 60u);
+		size_t at = 0;
+		for (auto &prog : progs) {
+			long long n = ints[at++];
+			std::map<long long, long long> first;
+			std::vector<long long> keys;
+			for (long long i = 0; i < n; i++, at += 2) {
+				first.emplace(ints[at], ints[at + 1]);
+				keys.push_back(ints[at]);
+			}
+			EXPECT_EQ(std::count(prog.begin(), prog.end(), '\n'), 6 * n + 4);
+			for (long long k : keys) {
+				Exec e = execute(prog, k);
+				ASSERT_TRUE(e.ok) << e.error << " for key " << k << "\n" << prog;
+				EXPECT_EQ(e.value, first[k]) << "key " << k << "\n" << prog;
+				EXPECT_LE(e.depth, 3);
+			}
+		}
+	}
+}
+
+TEST(Output, MatchesPlainModelOnRandomStreams)
+{
+	// Counts, keys and outputs over wide ranges, so that the carried-over
+	// slots, ties, negative counts and divisors of 0 and -1 all occur.
+	std::mt19937 rng(7);
+	auto wide = [](std::mt19937 &g) -> long long {
+		switch (g() % 6) {
+		case 0:
+			return (int)g(); // anywhere in 32 bits
+		case 1:
+			return -1000 - (long long)(g() % 4); // around the shift
+		case 2:
+			return (long long)(g() % 5) - 2;
+		default:
+			return (long long)(g() % 3000) - 1500;
+		}
+	};
+	for (int round = 0; round < 40; round++) {
+		std::vector<long long> ints;
+		for (int c = 0; c < 30; c++) {
+			long long n = rng() % 8 == 0
+					      ? -(long long)(rng() % 5) - 1
+					      : 1 + (long long)(rng() % (rng() % 2 ? 111 : 6));
+			ints.push_back(n);
+			for (long long i = 0; i < n; i++) {
+				// Keep the shifted key and its difference to the
+				// output in 32 bits: beyond that is an error.
+				long long key = std::min<long long>(wide(rng), 2147482647);
+				long long shifted = key + 1000;
+				ints.push_back(key);
+				ints.push_back(std::clamp(
+					wide(rng), std::max(-2147483648LL, shifted - 2147483647),
+					std::min(2147483647LL, shifted + 2147483648LL)));
+			}
+		}
+		ints.push_back(0);
+		auto want = model(ints);
+		ASSERT_TRUE(want.has_value());
+		Result r = run(join(ints));
+		ASSERT_EQ(r.status, 0) << r.err;
+		ASSERT_EQ(r.out, *want);
+	}
+}
+
+TEST(Output, LayoutCarriesNoMeaning)
+{
+	std::mt19937 rng(11);
+	std::uniform_int_distribution<int> v(0, 999);
+	auto ints = stream(rng, 400, 111, v, v);
+	std::string want = run(join(ints, "\n")).out;
+	ASSERT_FALSE(want.empty());
+	// Long tokens with leading zeros, odd white space and CRLF: tokens fall
+	// across every input block boundary.
+	std::string odd;
+	const char *seps[] = {" ", "\t", "\r\n", "\n\n", "\v", "\f", "   \t "};
+	for (size_t i = 0; i < ints.size(); i++) {
+		odd += i % 3 ? "" : "+";
+		odd.append(i % 37, '0');
+		odd += std::to_string(ints[i]);
+		odd += seps[i % 7];
+	}
+	struct {
+		const char *name;
+		std::string input;
+	} layouts[] = {
+		{"one line", join(ints, " ")},
+		{"one per line, CRLF", join(ints, "\r\n") + "\r\n"},
+		{"padded tokens, mixed white space", odd},
+	};
+	for (auto &l : layouts) {
+		SCOPED_TRACE(l.name);
+		Result r = run(l.input);
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_TRUE(r.out == want);
+	}
+}
+
+TEST(Output, FullCase)
+{
+	std::vector<long long> ints{111};
+	for (int i = 0; i < 111; i++) {
+		ints.push_back(i);
+		ints.push_back(110 - i);
+	}
+	ints.push_back(0);
+	Result r = run(join(ints));
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 669 + 1);
+	EXPECT_EQ(r.out, *model(ints));
+}
+
+} // namespace

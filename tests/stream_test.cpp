@@ -1,0 +1,99 @@
+// mapgen among other processes: as a coprocess on pipes, and sharing a file
+// with the next reader.
+#include "support.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Reads from FD until WANT bytes have come or SECONDS pass.
+std::string read_for(int fd, size_t want, int seconds)
+{
+	std::string got;
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (got.size() < want) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			until - std::chrono::steady_clock::now());
+		if (left.count() <= 0)
+			break;
+		pollfd p{fd, POLLIN, 0};
+		if (poll(&p, 1, (int)left.count()) <= 0)
+			continue;
+		char buf[4096];
+		ssize_t r = read(fd, buf, sizeof buf);
+		if (r <= 0)
+			break;
+		got.append(buf, (size_t)r);
+	}
+	return got;
+}
+
+TEST(Stream, AnswersEachCaseBeforeWaitingForMore)
+{
+	int to[2], from[2];
+	ASSERT_EQ(pipe(to), 0);
+	ASSERT_EQ(pipe(from), 0);
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		dup2(to[0], 0);
+		dup2(from[1], 1);
+		for (int fd : {to[0], to[1], from[0], from[1]})
+			close(fd);
+		execl(MAPGEN_BIN, "mapgen", (char *)nullptr);
+		_exit(127);
+	}
+	close(to[0]);
+	close(from[1]);
+	const std::string p57 = "NUM 1000\nADD\nDUP\nNUM 1005\nDIV\nNUM 998\nMUL\nSUB\nEND\n\n";
+	const std::string p_2 = "NUM 1000\nADD\nEND\n\n";
+
+	ASSERT_EQ(write(to[1], "1 5 7\n", 6), 6);
+	EXPECT_EQ(read_for(from[0], p57.size(), 10), p57);
+	ASSERT_EQ(write(to[1], "-2\n", 3), 3);
+	EXPECT_EQ(read_for(from[0], p_2.size(), 10), p_2);
+	ASSERT_EQ(write(to[1], "0\n", 2), 2);
+	close(to[1]);
+	EXPECT_EQ(read_for(from[0], 1, 10), "");
+	int st;
+	ASSERT_EQ(waitpid(pid, &st, 0), pid);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+	close(from[0]);
+}
+
+TEST(Stream, LeavesTheRestOfAFileToTheNextReader)
+{
+	struct {
+		const char *name, *input, *rest;
+	} cases[] = {
+		{"after a case", "1 5 7\n0\nrest of the file\n", "\nrest of the file\n"},
+		{"right after the 0", "0 x", " x"},
+		{"a long 0", "-0000 tail", " tail"},
+		{"far into the file", nullptr, "\n#end\n"},
+	};
+	std::string big;
+	for (int i = 0; i < 20000; i++)
+		big += "1 5 7\n";
+	big += "0\n#end\n";
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		int in = memfile(c.input ? c.input : big), out = memfile(""), err = memfile("");
+		EXPECT_EQ(run_fds(in, out, err), 0);
+		std::string rest;
+		char buf[256];
+		for (ssize_t r; (r = read(in, buf, sizeof buf)) > 0;)
+			rest.append(buf, (size_t)r);
+		EXPECT_EQ(rest, c.rest);
+		for (int fd : {in, out, err})
+			close(fd);
+	}
+}
+
+} // namespace

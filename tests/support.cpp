@@ -1,0 +1,197 @@
+#include "support.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int memfile(const std::string &data)
+{
+	int fd = memfd_create("mapgen-test", 0);
+	if (fd < 0)
+		throw std::runtime_error("memfd_create failed");
+	for (size_t done = 0; done < data.size();) {
+		ssize_t w = write(fd, data.data() + done, data.size() - done);
+		if (w <= 0)
+			throw std::runtime_error("write to memfd failed");
+		done += (size_t)w;
+	}
+	lseek(fd, 0, SEEK_SET);
+	return fd;
+}
+
+std::string slurp(int fd)
+{
+	std::string s;
+	char buf[65536];
+	lseek(fd, 0, SEEK_SET);
+	for (ssize_t r; (r = read(fd, buf, sizeof buf)) != 0;) {
+		if (r < 0 && errno == EINTR)
+			continue;
+		if (r < 0)
+			throw std::runtime_error("read failed");
+		s.append(buf, (size_t)r);
+	}
+	return s;
+}
+
+int run_fds(int in, int out, int err)
+{
+	pid_t pid = fork();
+	if (pid < 0)
+		throw std::runtime_error("fork failed");
+	if (pid == 0) {
+		// Move the descriptors out of the way first, then into place.
+		int fds[3] = {in, out, err};
+		for (int &fd : fds)
+			if (fd >= 0)
+				fd = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+		for (int i = 0; i < 3; i++) {
+			close(i);
+			if (fds[i] >= 0)
+				dup2(fds[i], i);
+		}
+		signal(SIGPIPE, SIG_DFL);
+		execl(MAPGEN_BIN, "mapgen", (char *)nullptr);
+		_exit(127);
+	}
+	int st;
+	while (waitpid(pid, &st, 0) < 0)
+		if (errno != EINTR)
+			throw std::runtime_error("waitpid failed");
+	return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+Result run(const std::string &input)
+{
+	int in = memfile(input), out = memfile(""), err = memfile("");
+	Result r;
+	r.status = run_fds(in, out, err);
+	r.out = slurp(out);
+	r.err = slurp(err);
+	close(in);
+	close(out);
+	close(err);
+	return r;
+}
+
+std::vector<std::string> programs(const std::string &out)
+{
+	std::vector<std::string> progs;
+	size_t at = 0;
+	for (size_t end; (end = out.find("END\n\n", at)) != std::string::npos; at = end + 5)
+		progs.push_back(out.substr(at, end + 5 - at));
+	if (at < out.size())
+		progs.push_back(out.substr(at));
+	return progs;
+}
+
+Exec execute(const std::string &program, int64_t input)
+{
+	std::vector<int64_t> stack{input};
+	Exec e{false, 0, 1, ""};
+	std::istringstream lines(program);
+	std::string ln;
+	auto fail = [&](const std::string &why) {
+		e.error = why + " at \"" + ln + "\"";
+		return e;
+	};
+	while (std::getline(lines, ln)) {
+		if (ln == "END") {
+			if (stack.size() != 1)
+				return fail("stack holds " + std::to_string(stack.size()) +
+					    " values");
+			e.ok = true;
+			e.value = stack[0];
+			return e;
+		}
+		if (ln.rfind("NUM ", 0) == 0) {
+			size_t used = 0;
+			long long v = std::stoll(ln.substr(4), &used);
+			if (used != ln.size() - 4)
+				return fail("bad number");
+			stack.push_back(v);
+		} else if (ln == "DUP") {
+			if (stack.empty())
+				return fail("empty stack");
+			stack.push_back(stack.back());
+		} else if (ln == "ADD" || ln == "SUB" || ln == "MUL" || ln == "DIV") {
+			if (stack.size() < 2)
+				return fail("stack underflow");
+			int64_t t = stack.back();
+			stack.pop_back();
+			int64_t &s = stack.back();
+			if (ln == "ADD")
+				s += t;
+			else if (ln == "SUB")
+				s -= t;
+			else if (ln == "MUL")
+				s *= t;
+			else if (t == 0)
+				return fail("division by zero");
+			else
+				s /= t;
+			if (s < INT32_MIN || s > INT32_MAX)
+				return fail("value leaves 32 bits");
+		} else {
+			return fail("unknown instruction");
+		}
+		e.depth = std::max(e.depth, (int)stack.size());
+	}
+	return fail("no END");
+}
+
+std::string join(const std::vector<long long> &ints, const char *sep)
+{
+	std::string s;
+	for (size_t i = 0; i < ints.size(); i++) {
+		if (i)
+			s += sep;
+		s += std::to_string(ints[i]);
+	}
+	return s;
+}
+
+std::optional<std::string> model(const std::vector<long long> &ints)
+{
+	static_assert(sizeof(long long) == 8);
+	long long a[111] = {}, b[111] = {}, mx = 0, indexx = 0, diff = 0;
+	std::string out;
+	size_t at = 0;
+	for (;;) {
+		long long n = ints.at(at++);
+		if (n == 0)
+			return out;
+		for (long long i = 0; i < n; i++) {
+			a[i] = ints.at(at++);
+			b[i] = ints.at(at++);
+		}
+		for (long long i = 0; i < n; i++) {
+			a[i] += 1000;
+			if (a[i] > INT_MAX)
+				return std::nullopt;
+		}
+		out += "NUM 1000\nADD\n";
+		for (long long s = 0; s < n; s++) {
+			mx = -1;
+			for (long long i = 0; i < n; i++)
+				if (a[i] > mx) {
+					mx = a[i];
+					indexx = i;
+				}
+			diff = a[indexx] - b[indexx];
+			if (diff < INT_MIN || diff > INT_MAX)
+				return std::nullopt;
+			out += "DUP\nNUM " + std::to_string(mx) + "\nDIV\nNUM " +
+			       std::to_string(diff) + "\nMUL\nSUB\n";
+			a[indexx] = b[indexx];
+		}
+		out += "END\n\n";
+	}
+}

@@ -1,0 +1,47 @@
+// Test support: running the built mapgen, a target-machine interpreter, and a
+// plain model of the program writer to compare against.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Result {
+	std::string out, err;
+	int status; // exit status, or 128 + signal number
+};
+
+// Runs mapgen with INPUT on standard input (a regular file).
+Result run(const std::string &input);
+
+// Runs mapgen with the given descriptors as its standard streams; a
+// descriptor of -1 leaves that stream closed. Output sent to OUT or ERR is
+// not captured.
+int run_fds(int in, int out, int err);
+
+// A regular file in memory holding DATA, offset 0.
+int memfile(const std::string &data);
+std::string slurp(int fd);
+
+// Splits OUT into programs, each ending with "END\n\n"; a trailing piece
+// that is not a whole program is returned last as it is.
+std::vector<std::string> programs(const std::string &out);
+
+// Runs PROGRAM on the target machine with INPUT as the only stack value.
+struct Exec {
+	bool ok;           // ended at END with exactly one value
+	int64_t value;     // that value
+	int depth;         // the most values the stack held
+	std::string error; // why not ok
+};
+Exec execute(const std::string &program, int64_t input);
+
+// A stream of integers written with one blank between them.
+std::string join(const std::vector<long long> &ints, const char *sep = " ");
+
+// The expected output for a stream of integers that ends with a count of 0,
+// written the plain way; nullopt where a key shift or multiplier leaves the
+// 32-bit range. It keeps its own table and registers across the stream, as
+// the tool does across cases.
+std::optional<std::string> model(const std::vector<long long> &ints);
