@@ -1,0 +1,305 @@
+// Benchmark for mapgen: generates deterministic case streams, runs a build on
+// each with output to /dev/null, and reports median CPU and wall time, output
+// rate and peak resident memory. With --vs, a second command runs on the same
+// streams, the two alternately, and the table gains the median ratios.
+//
+//   mapgen_bench [--runs N] [--quick] [--vs OTHER] MAPGEN
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Rng {
+	uint64_t s;
+	uint64_t next() // splitmix64
+	{
+		uint64_t z = (s += 0x9e3779b97f4a7c15);
+		z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+		z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+		return z ^ (z >> 31);
+	}
+	long long in(long long lo, long long hi) // uniform in [lo, hi]
+	{
+		return lo + (long long)(next() % (uint64_t)(hi - lo + 1));
+	}
+};
+
+// Writes a stream to PATH: NCASES cases whose counts come from COUNT and
+// whose pairs come from PAIR, then the terminating 0.
+void write_stream(const std::string &path, long ncases, const std::function<int(Rng &)> &count,
+		  const std::function<std::pair<long long, long long>(Rng &)> &pair, uint64_t seed)
+{
+	FILE *f = fopen(path.c_str(), "w");
+	if (!f) {
+		perror(path.c_str());
+		exit(2);
+	}
+	Rng rng{seed};
+	for (long c = 0; c < ncases; c++) {
+		int n = count(rng);
+		fprintf(f, "%d\n", n);
+		for (int i = 0; i < n; i++) {
+			auto [k, o] = pair(rng);
+			fprintf(f, "%lld %lld\n", k, o);
+		}
+	}
+	fputs("0\n", f);
+	if (fclose(f) != 0) {
+		perror(path.c_str());
+		exit(2);
+	}
+}
+
+std::pair<long long, long long> small_values(Rng &r)
+{
+	return {r.in(0, 999), r.in(0, 999)};
+}
+
+// Any key whose shift stays in 32 bits, and an output whose difference to
+// the shifted key does too: the widest input that is still accepted.
+std::pair<long long, long long> wide_values(Rng &r)
+{
+	long long key = r.in(0, 3) == 0 ? r.in(-2000, 2000) : r.in(INT_MIN, INT_MAX - 1000);
+	long long shifted = key + 1000;
+	long long lo = std::max<long long>(INT_MIN, shifted - INT_MAX);
+	long long hi = std::min<long long>(INT_MAX, shifted - INT_MIN);
+	return {key, r.in(lo, hi)};
+}
+
+struct Sample {
+	double cpu, wall;
+	long maxrss_kib;
+	int status;
+};
+
+double now()
+{
+	timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+// Runs CMD (split on blanks) with IN on standard input and OUT on standard
+// output.
+Sample run(const std::string &cmd, const std::string &in, const char *out)
+{
+	std::vector<std::string> words;
+	for (size_t at = 0; at < cmd.size();) {
+		size_t end = cmd.find(' ', at);
+		if (end == std::string::npos)
+			end = cmd.size();
+		if (end > at)
+			words.push_back(cmd.substr(at, end - at));
+		at = end + 1;
+	}
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+
+	double t0 = now();
+	pid_t pid = fork();
+	if (pid < 0) {
+		perror("fork");
+		exit(2);
+	}
+	if (pid == 0) {
+		int i = open(in.c_str(), O_RDONLY);
+		int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (i < 0 || o < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0)
+			_exit(126);
+		execvp(argv[0], argv.data());
+		_exit(127);
+	}
+	int st;
+	rusage ru;
+	while (wait4(pid, &st, 0, &ru) < 0)
+		if (errno != EINTR) {
+			perror("wait4");
+			exit(2);
+		}
+	double wall = now() - t0;
+	double cpu = (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 +
+		     (double)ru.ru_stime.tv_sec + (double)ru.ru_stime.tv_usec / 1e6;
+	int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	return {cpu, wall, ru.ru_maxrss, status};
+}
+
+double median(std::vector<double> v)
+{
+	std::sort(v.begin(), v.end());
+	size_t m = v.size() / 2;
+	return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+off_t file_size(const std::string &path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+bool same_file(const std::string &x, const std::string &y)
+{
+	FILE *f = fopen(x.c_str(), "r"), *g = fopen(y.c_str(), "r");
+	bool same = f && g;
+	while (same) {
+		char p[65536], q[65536];
+		size_t m = fread(p, 1, sizeof p, f), n = fread(q, 1, sizeof q, g);
+		same = m == n && memcmp(p, q, m) == 0;
+		if (m == 0)
+			break;
+	}
+	if (f)
+		fclose(f);
+	if (g)
+		fclose(g);
+	return same;
+}
+
+[[noreturn]] void usage()
+{
+	fprintf(stderr, "usage: mapgen_bench [--runs N] [--quick] [--vs OTHER] MAPGEN\n");
+	exit(2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	int runs = 5;
+	bool quick = false;
+	std::string cmd, vs;
+	for (int i = 1; i < argc; i++) {
+		std::string a = argv[i];
+		if (a == "--runs" && i + 1 < argc)
+			runs = std::max(1, atoi(argv[++i]));
+		else if (a == "--quick")
+			quick = true;
+		else if (a == "--vs" && i + 1 < argc)
+			vs = argv[++i];
+		else if (a.size() && a[0] == '-')
+			usage();
+		else if (cmd.empty())
+			cmd = a;
+		else
+			usage();
+	}
+	if (cmd.empty())
+		usage();
+
+	char dirt[] = "/tmp/mapgen-bench-XXXXXX";
+	if (!mkdtemp(dirt)) {
+		perror("mkdtemp");
+		return 2;
+	}
+	std::string dir = dirt;
+	// --quick: a hundredth of each stream, for a check that the bench works.
+	long scale = quick ? 100 : 1;
+
+	struct Stream {
+		const char *name;
+		std::function<void(const std::string &)> make;
+		int runs; // 0: the default
+	};
+	auto count_between = [](int lo, int hi) { return [=](Rng &r) { return (int)r.in(lo, hi); }; };
+	Stream streams[] = {
+		{"max-n",
+		 [&](const std::string &p) {
+			 write_stream(p, 20000 / scale, count_between(111, 111), small_values, 1);
+		 },
+		 0},
+		{"small-n",
+		 [&](const std::string &p) {
+			 write_stream(p, 1500000 / scale, count_between(1, 5), small_values, 2);
+		 },
+		 0},
+		{"mixed",
+		 [&](const std::string &p) {
+			 write_stream(p, 40000 / scale, count_between(1, 111), wide_values, 3);
+		 },
+		 0},
+		{"zero", [&](const std::string &p) { write_stream(p, 0, count_between(0, 0), small_values, 4); },
+		 std::max(runs, 21)},
+		// Memory must not grow with the input: a kilobyte against 200 MB.
+		{"1k", [&](const std::string &p) { write_stream(p, 2, count_between(111, 111), small_values, 5); },
+		 1},
+		{"200m",
+		 [&](const std::string &p) {
+			 write_stream(p, 8000000 / scale, count_between(1, 5), small_values, 6);
+		 },
+		 1},
+	};
+
+	printf("%-8s %8s %8s %8s %8s %9s %9s", "stream", "in MB", "out MB", "cpu s", "wall s", "out MB/s",
+	       "peak KiB");
+	if (!vs.empty())
+		printf(" %8s %8s %9s %9s %9s", "B cpu s", "B wall s", "B peak", "cpu A/B", "wall A/B");
+	printf("\n");
+	bool failed = false;
+	for (auto &s : streams) {
+		std::string in = dir + "/" + s.name + ".in", outa = dir + "/a.out", outb = dir + "/b.out";
+		s.make(in);
+		// One run to a file for the output size (and to compare A with B);
+		// it also warms the page cache.
+		Sample first = run(cmd, in, outa.c_str());
+		double out_mb = (double)file_size(outa) / 1e6;
+		if (first.status != 0) {
+			fprintf(stderr, "%s: %s exited with %d\n", s.name, cmd.c_str(), first.status);
+			failed = true;
+		}
+		if (!vs.empty()) {
+			run(vs, in, outb.c_str());
+			if (!same_file(outa, outb)) {
+				fprintf(stderr, "%s: the two commands wrote different output\n", s.name);
+				failed = true;
+			}
+		}
+		int n = s.runs ? s.runs : runs;
+		std::vector<double> cpu, wall, bcpu, bwall, rcpu, rwall;
+		long rss = 0, brss = 0;
+		for (int r = 0; r < n; r++) {
+			Sample a = run(cmd, in, "/dev/null");
+			cpu.push_back(a.cpu);
+			wall.push_back(a.wall);
+			rss = std::max(rss, a.maxrss_kib);
+			if (!vs.empty()) {
+				Sample b = run(vs, in, "/dev/null");
+				bcpu.push_back(b.cpu);
+				bwall.push_back(b.wall);
+				brss = std::max(brss, b.maxrss_kib);
+				// Process CPU time is counted in clock ticks: keep the
+				// ratio finite for runs too short to register.
+				rcpu.push_back(std::max(a.cpu, 1e-3) / std::max(b.cpu, 1e-3));
+				rwall.push_back(a.wall / b.wall);
+			}
+		}
+		double w = median(wall);
+		printf("%-8s %8.1f %8.1f %8.3f %8.4f %9.0f %9ld", s.name, (double)file_size(in) / 1e6, out_mb,
+		       median(cpu), w, out_mb / w, rss);
+		if (!vs.empty())
+			printf(" %8.3f %8.4f %9ld %9.3f %9.3f", median(bcpu), median(bwall), brss, median(rcpu),
+			       median(rwall));
+		printf("\n");
+		fflush(stdout);
+		unlink(in.c_str());
+		unlink(outa.c_str());
+		unlink(outb.c_str());
+	}
+	rmdir(dir.c_str());
+	return failed ? 1 : 0;
+}
