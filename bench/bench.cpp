@@ -3,7 +3,7 @@
 // rate and peak resident memory. With --vs, a second command runs on the same
 // streams, the two alternately, and the table gains the median ratios.
 //
-//   mapgen_bench [--runs N] [--quick] [--vs OTHER] MAPGEN
+//   mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] MAPGEN
 
 #include <algorithm>
 #include <cerrno>
@@ -173,7 +173,7 @@ bool same_file(const std::string &x, const std::string &y)
 
 [[noreturn]] void usage()
 {
-	fprintf(stderr, "usage: mapgen_bench [--runs N] [--quick] [--vs OTHER] MAPGEN\n");
+	fprintf(stderr, "usage: mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] MAPGEN\n");
 	exit(2);
 }
 
@@ -183,13 +183,15 @@ int main(int argc, char **argv)
 {
 	int runs = 5;
 	bool quick = false;
-	std::string cmd, vs;
+	std::string cmd, vs, only;
 	for (int i = 1; i < argc; i++) {
 		std::string a = argv[i];
 		if (a == "--runs" && i + 1 < argc)
 			runs = std::max(1, atoi(argv[++i]));
 		else if (a == "--quick")
 			quick = true;
+		else if (a == "--only" && i + 1 < argc)
+			only = argv[++i];
 		else if (a == "--vs" && i + 1 < argc)
 			vs = argv[++i];
 		else if (a.size() && a[0] == '-')
@@ -252,6 +254,8 @@ int main(int argc, char **argv)
 	printf("\n");
 	bool failed = false;
 	for (auto &s : streams) {
+		if (!only.empty() && only != s.name)
+			continue;
 		std::string in = dir + "/" + s.name + ".in", outa = dir + "/a.out", outb = dir + "/b.out";
 		s.make(in);
 		// One run to a file for the output size (and to compare A with B);

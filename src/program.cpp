@@ -38,7 +38,7 @@ static const unsigned char *ip = ibuf, *ie = ibuf;
 static uint64_t ibase;
 static bool ieof;
 static uint64_t line = 1, linestart; // current line and its stream offset
-static uint64_t tline, tcol;         // where the last token started
+static uint64_t tline, toff;         // line and stream offset of the last token
 static unsigned char echo[ECHOMAX];  // the first bytes of the current token
 static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
 
@@ -161,9 +161,10 @@ static const char *echo_quoted(void)
 	return out;
 }
 
-// Reads the next integer into *v and notes where it started. Returns false at
-// the end of the input; ends the run on a token that is no 32-bit integer.
-static bool read_int(int *v)
+// Reads the next integer into *v and notes where it started: any token, across
+// input blocks. Returns false at the end of the input; ends the run on a token
+// that is no 32-bit integer.
+[[gnu::noinline]] static bool read_token(int *v)
 {
 	for (;;) {
 		unsigned c = *ip;
@@ -180,7 +181,7 @@ static bool read_int(int *v)
 		}
 	}
 	tline = line;
-	tcol = ibase + (uint64_t)(ip - ibuf) - linestart + 1;
+	toff = ibase + (uint64_t)(ip - ibuf);
 	echolen = 0;
 
 	const unsigned char *tok = ip;
@@ -216,14 +217,93 @@ static bool read_int(int *v)
 				break;
 			tok = ibuf;
 		}
-		fail_at(tline, tcol, "expected an integer, found %s", echo_quoted());
+		fail_at(tline, toff - linestart + 1, "expected an integer, found %s",
+			echo_quoted());
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);
-		fail_at(tline, tcol, "integer %s is outside the 32-bit range", echo_quoted());
+		fail_at(tline, toff - linestart + 1, "integer %s is outside the 32-bit range",
+			echo_quoted());
 	}
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
+}
+
+// The same, fast for the usual token: blanks, then a short integer that ends
+// inside the buffer. Everything else, including the end of the buffer (the
+// sentinel is neither blank nor digit), goes to read_token from the token's
+// first byte.
+static inline bool read_int(int *v)
+{
+	const unsigned char *p = ip;
+	for (; *p <= ' '; p++) // all white space is at or below ' '
+		if (*p == '\n') {
+			line++;
+			linestart = ibase + (uint64_t)(p - ibuf) + 1;
+		} else if (!is_space(*p)) {
+			break;
+		}
+	ip = p;
+	bool neg = *p == '-';
+	p += neg || *p == '+';
+	const unsigned char *d = p;
+	uint64_t u = 0;
+	for (unsigned c; (c = *p - '0') < 10; p++)
+		u = u * 10 + c;
+	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg)
+		return read_token(v);
+	tline = line;
+	toff = ibase + (uint64_t)(ip - ibuf);
+	ip = p;
+	*v = neg ? (int)(-(int64_t)u) : (int)u;
+	return true;
+}
+
+typedef int lanes __attribute__((vector_size(32))); // 8 slots
+
+// The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
+// slot holding it, into mx and indexx; with no value above -1, mx is -1 and
+// indexx stays. Whole blocks of 8 slots go through 8 lanes, each keeping its
+// largest value and the first slot that held it; the lanes are then merged
+// pairwise, and the last slots are visited one by one. Nothing branches on
+// the data. A function of its own so that it is also built for wider
+// vectors, picked when the program starts.
+__attribute__((target_clones("avx2", "default"))) static void scan(void)
+{
+	int m = -1, at = indexx, i = 0;
+	if (n >= 8) {
+		lanes best, first = {0, 1, 2, 3, 4, 5, 6, 7};
+		memcpy(&best, a, sizeof best);
+		for (i = 8; i + 8 <= n; i += 8) {
+			lanes v, slot = lanes{0, 1, 2, 3, 4, 5, 6, 7} + i;
+			memcpy(&v, a + i, sizeof v);
+			lanes gt = v > best;
+			best = gt ? v : best;
+			first = gt ? slot : first;
+		}
+		auto merge = [&](lanes ob, lanes of) {
+			lanes take = ob > best || (ob == best && of < first);
+			best = take ? ob : best;
+			first = take ? of : first;
+		};
+		merge(__builtin_shufflevector(best, best, 4, 5, 6, 7, 0, 1, 2, 3),
+		      __builtin_shufflevector(first, first, 4, 5, 6, 7, 0, 1, 2, 3));
+		merge(__builtin_shufflevector(best, best, 2, 3, 0, 1, 6, 7, 4, 5),
+		      __builtin_shufflevector(first, first, 2, 3, 0, 1, 6, 7, 4, 5));
+		merge(__builtin_shufflevector(best, best, 1, 0, 3, 2, 5, 4, 7, 6),
+		      __builtin_shufflevector(first, first, 1, 0, 3, 2, 5, 4, 7, 6));
+		if (best[0] > m) {
+			m = best[0];
+			at = first[0];
+		}
+	}
+	for (; i < n; i++) {
+		bool gt = a[i] > m;
+		m = gt ? a[i] : m;
+		at = gt ? i : at;
+	}
+	mx = m;
+	indexx = at;
 }
 
 static const char digit_pairs[] = "00010203040506070809"
@@ -237,19 +317,29 @@ static const char digit_pairs[] = "00010203040506070809"
 				  "80818283848586878889"
 				  "90919293949596979899";
 
-// Writes v in decimal at o and returns the end.
-static char *put_int(char *o, int v)
+// Writes v in decimal at o and returns the end. It may write up to 3 bytes
+// of scratch past the end, which the caller overwrites.
+[[gnu::always_inline]] static inline char *put_int(char *o, int v)
 {
 	uint32_t u = (uint32_t)v;
 	if (v < 0) {
 		*o++ = '-';
 		u = 0u - u;
 	}
-	int len = u < 10           ? 1
-		  : u < 100        ? 2
-		  : u < 1000       ? 3
-		  : u < 10000      ? 4
-		  : u < 100000     ? 5
+	if (u < 10000) {
+		// Four digits at once, then the leading zeros shifted out: no
+		// branch on the number's length, which random data mispredicts.
+		static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+		uint16_t hi, lo;
+		memcpy(&hi, digit_pairs + u / 100 * 2, 2);
+		memcpy(&lo, digit_pairs + u % 100 * 2, 2);
+		uint32_t w = hi | (uint32_t)lo << 16;
+		int len = 1 + (u >= 10) + (u >= 100) + (u >= 1000);
+		w >>= 8 * (4 - len);
+		memcpy(o, &w, 4);
+		return o + len;
+	}
+	int len = u < 100000       ? 5
 		  : u < 1000000    ? 6
 		  : u < 10000000   ? 7
 		  : u < 100000000  ? 8
@@ -258,7 +348,7 @@ static char *put_int(char *o, int v)
 	char *e = o + len;
 	while (u >= 100) {
 		e -= 2;
-		memcpy(e, digit_pairs + (u % 100) * 2, 2);
+		memcpy(e, digit_pairs + u % 100 * 2, 2);
 		u /= 100;
 	}
 	if (u >= 10)
@@ -282,7 +372,7 @@ static void give_back_input(void)
 int main(void)
 {
 	for (;;) {
-		// Read a case: its count, then its pairs.
+		// Read a case: its count, then its pairs, shifting each key.
 		if (!read_int(&n)) {
 			if (ncase > 0)
 				fail_at_end("input ends after case %llu without a count of 0",
@@ -293,28 +383,26 @@ int main(void)
 			break;
 		ncase++;
 		if (n > CAP)
-			fail_at(tline, tcol, "case %llu has %d pairs; at most %d fit",
-				(unsigned long long)ncase, n, CAP);
+			fail_at(tline, toff - linestart + 1,
+				"case %llu has %d pairs; at most %d fit", (unsigned long long)ncase,
+				n, CAP);
 		for (int i = 0; i < n; i++) {
 			if (!read_int(&a[i]))
 				fail_at_end(
 					"input ends inside case %llu: expected %d pairs, found %d",
 					(unsigned long long)ncase, n, i);
 			if (a[i] > INT_MAX - SHIFT)
-				fail_at(tline, tcol,
-					"case %llu, pair %d: key %d leaves the 32-bit range when "
-					"shifted "
-					"by %d",
+				fail_at(tline, toff - linestart + 1,
+					"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d",
 					(unsigned long long)ncase, i + 1, a[i], SHIFT);
-			keyline[i] = tline;
-			keycol[i] = tcol;
-			if (!read_int(&b[i]))
-				fail_at_end("input ends inside case %llu: pair %d has a key but no "
-					    "output",
-					    (unsigned long long)ncase, i + 1);
-		}
-		for (int i = 0; i < n; i++)
 			a[i] += SHIFT;
+			keyline[i] = tline;
+			keycol[i] = toff - linestart + 1;
+			if (!read_int(&b[i]))
+				fail_at_end(
+					"input ends inside case %llu: pair %d has a key but no output",
+					(unsigned long long)ncase, i + 1);
+		}
 
 		// Write its program. The buffer has room for the whole of it, and it
 		// counts as written only at the end, so a step that fails leaves
@@ -325,14 +413,7 @@ int main(void)
 		memcpy(o, "NUM 1000\nADD\n", 13);
 		o += 13;
 		for (int s = 0; s < n; s++) {
-			// The scan: the largest value above -1 and the lowest slot
-			// holding it; with none above -1, indexx stays as it was.
-			mx = -1;
-			for (int i = 0; i < n; i++)
-				mx = a[i] > mx ? a[i] : mx;
-			if (mx > -1)
-				for (indexx = 0; a[indexx] != mx; indexx++)
-					;
+			scan();
 			memcpy(o, "DUP\nNUM ", 8);
 			o = put_int(o + 8, mx);
 			memcpy(o, "\nDIV\nNUM ", 9);
@@ -340,9 +421,7 @@ int main(void)
 			// case, on its first choice, can overflow here.
 			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff))
 				fail_at(keyline[indexx], keycol[indexx],
-					"case %llu, pair %d: shifted key %d minus output %d leaves "
-					"the "
-					"32-bit range",
+					"case %llu, pair %d: shifted key %d minus output %d leaves the 32-bit range",
 					(unsigned long long)ncase, indexx + 1, a[indexx],
 					b[indexx]);
 			o = put_int(o + 9, diff);
