@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,7 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Rng {
 	uint64_t s;
@@ -83,7 +86,6 @@ std::pair<long long, long long> wide_values(Rng &r)
 
 struct Sample {
 	double cpu, wall;
-	long maxrss_kib;
 	int status;
 };
 
@@ -94,9 +96,7 @@ double now()
 	return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-// Runs CMD (split on blanks) with IN on standard input and OUT on standard
-// output.
-Sample run(const std::string &cmd, const std::string &in, const char *out)
+std::vector<std::string> split(const std::string &cmd)
 {
 	std::vector<std::string> words;
 	for (size_t at = 0; at < cmd.size();) {
@@ -107,12 +107,18 @@ Sample run(const std::string &cmd, const std::string &in, const char *out)
 			words.push_back(cmd.substr(at, end - at));
 		at = end + 1;
 	}
+	return words;
+}
+
+// Starts CMD (split on blanks) with IN on standard input and OUT on standard
+// output; with TRACED, it stops at its exec and at its exit for the caller.
+pid_t start(const std::string &cmd, const std::string &in, const char *out, bool traced)
+{
+	std::vector<std::string> words = split(cmd);
 	std::vector<char *> argv;
 	for (auto &w : words)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
-
-	double t0 = now();
 	pid_t pid = fork();
 	if (pid < 0) {
 		perror("fork");
@@ -123,21 +129,67 @@ Sample run(const std::string &cmd, const std::string &in, const char *out)
 		int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		if (i < 0 || o < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0)
 			_exit(126);
+		if (traced)
+			ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
 		execvp(argv[0], argv.data());
 		_exit(127);
 	}
+	return pid;
+}
+
+int reap(pid_t pid, rusage *ru)
+{
 	int st;
-	rusage ru;
-	while (wait4(pid, &st, 0, &ru) < 0)
+	while (wait4(pid, &st, 0, ru) < 0)
 		if (errno != EINTR) {
 			perror("wait4");
 			exit(2);
 		}
+	return st;
+}
+
+// Runs CMD with IN on standard input and OUT on standard output.
+Sample run(const std::string &cmd, const std::string &in, const char *out)
+{
+	double t0 = now();
+	rusage ru;
+	int st = reap(start(cmd, in, out, false), &ru);
 	double wall = now() - t0;
 	double cpu = (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 +
 		     (double)ru.ru_stime.tv_sec + (double)ru.ru_stime.tv_usec / 1e6;
 	int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-	return {cpu, wall, ru.ru_maxrss, status};
+	return {cpu, wall, status};
+}
+
+// The peak resident memory of CMD itself, in KiB. The kernel's own figure
+// (ru_maxrss) also counts the forked copy of this program before the exec,
+// so the command is stopped at its exit and its VmHWM read instead.
+long peak_kib(const std::string &cmd, const std::string &in)
+{
+	pid_t pid = start(cmd, in, "/dev/null", true);
+	long kib = -1;
+	int st = reap(pid, nullptr); // stopped at the exec
+	if (WIFSTOPPED(st)) {
+		ptrace(PTRACE_SETOPTIONS, pid, nullptr, (void *)(long)PTRACE_O_TRACEEXIT);
+		ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+	}
+	while (WIFSTOPPED(st = reap(pid, nullptr))) {
+		int sig = 0;
+		if (st >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8)) {
+			char path[64], line[256];
+			snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+			if (FILE *f = fopen(path, "r")) {
+				while (fgets(line, sizeof line, f))
+					if (strncmp(line, "VmHWM:", 6) == 0)
+						kib = atol(line + 6);
+				fclose(f);
+			}
+		} else {
+			sig = WSTOPSIG(st);
+		}
+		ptrace(PTRACE_CONT, pid, nullptr, (void *)(long)sig);
+	}
+	return kib;
 }
 
 double median(std::vector<double> v)
@@ -173,7 +225,8 @@ bool same_file(const std::string &x, const std::string &y)
 
 [[noreturn]] void usage()
 {
-	fprintf(stderr, "usage: mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] MAPGEN\n");
+	fprintf(stderr,
+		"usage: mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] MAPGEN\n");
 	exit(2);
 }
 
@@ -218,7 +271,9 @@ int main(int argc, char **argv)
 		std::function<void(const std::string &)> make;
 		int runs; // 0: the default
 	};
-	auto count_between = [](int lo, int hi) { return [=](Rng &r) { return (int)r.in(lo, hi); }; };
+	auto count_between = [](int lo, int hi) {
+		return [=](Rng &r) { return (int)r.in(lo, hi); };
+	};
 	Stream streams[] = {
 		{"max-n",
 		 [&](const std::string &p) {
@@ -235,10 +290,16 @@ int main(int argc, char **argv)
 			 write_stream(p, 40000 / scale, count_between(1, 111), wide_values, 3);
 		 },
 		 0},
-		{"zero", [&](const std::string &p) { write_stream(p, 0, count_between(0, 0), small_values, 4); },
+		{"zero",
+		 [&](const std::string &p) {
+			 write_stream(p, 0, count_between(0, 0), small_values, 4);
+		 },
 		 std::max(runs, 21)},
 		// Memory must not grow with the input: a kilobyte against 200 MB.
-		{"1k", [&](const std::string &p) { write_stream(p, 2, count_between(111, 111), small_values, 5); },
+		{"1k",
+		 [&](const std::string &p) {
+			 write_stream(p, 2, count_between(111, 111), small_values, 5);
+		 },
 		 1},
 		{"200m",
 		 [&](const std::string &p) {
@@ -247,45 +308,47 @@ int main(int argc, char **argv)
 		 1},
 	};
 
-	printf("%-8s %8s %8s %8s %8s %9s %9s", "stream", "in MB", "out MB", "cpu s", "wall s", "out MB/s",
-	       "peak KiB");
+	printf("%-8s %8s %8s %8s %8s %9s %9s", "stream", "in MB", "out MB", "cpu s", "wall s",
+	       "out MB/s", "peak KiB");
 	if (!vs.empty())
-		printf(" %8s %8s %9s %9s %9s", "B cpu s", "B wall s", "B peak", "cpu A/B", "wall A/B");
+		printf(" %8s %8s %9s %9s %9s", "B cpu s", "B wall s", "B peak", "cpu A/B",
+		       "wall A/B");
 	printf("\n");
 	bool failed = false;
 	for (auto &s : streams) {
 		if (!only.empty() && only != s.name)
 			continue;
-		std::string in = dir + "/" + s.name + ".in", outa = dir + "/a.out", outb = dir + "/b.out";
+		std::string in = dir + "/" + s.name + ".in", outa = dir + "/a.out",
+			    outb = dir + "/b.out";
 		s.make(in);
 		// One run to a file for the output size (and to compare A with B);
 		// it also warms the page cache.
 		Sample first = run(cmd, in, outa.c_str());
 		double out_mb = (double)file_size(outa) / 1e6;
 		if (first.status != 0) {
-			fprintf(stderr, "%s: %s exited with %d\n", s.name, cmd.c_str(), first.status);
+			fprintf(stderr, "%s: %s exited with %d\n", s.name, cmd.c_str(),
+				first.status);
 			failed = true;
 		}
 		if (!vs.empty()) {
 			run(vs, in, outb.c_str());
 			if (!same_file(outa, outb)) {
-				fprintf(stderr, "%s: the two commands wrote different output\n", s.name);
+				fprintf(stderr, "%s: the two commands wrote different output\n",
+					s.name);
 				failed = true;
 			}
 		}
 		int n = s.runs ? s.runs : runs;
 		std::vector<double> cpu, wall, bcpu, bwall, rcpu, rwall;
-		long rss = 0, brss = 0;
+		long rss = peak_kib(cmd, in), brss = vs.empty() ? 0 : peak_kib(vs, in);
 		for (int r = 0; r < n; r++) {
 			Sample a = run(cmd, in, "/dev/null");
 			cpu.push_back(a.cpu);
 			wall.push_back(a.wall);
-			rss = std::max(rss, a.maxrss_kib);
 			if (!vs.empty()) {
 				Sample b = run(vs, in, "/dev/null");
 				bcpu.push_back(b.cpu);
 				bwall.push_back(b.wall);
-				brss = std::max(brss, b.maxrss_kib);
 				// Process CPU time is counted in clock ticks: keep the
 				// ratio finite for runs too short to register.
 				rcpu.push_back(std::max(a.cpu, 1e-3) / std::max(b.cpu, 1e-3));
@@ -293,11 +356,11 @@ int main(int argc, char **argv)
 			}
 		}
 		double w = median(wall);
-		printf("%-8s %8.1f %8.1f %8.3f %8.4f %9.0f %9ld", s.name, (double)file_size(in) / 1e6, out_mb,
-		       median(cpu), w, out_mb / w, rss);
+		printf("%-8s %8.1f %8.1f %8.3f %8.4f %9.0f %9ld", s.name,
+		       (double)file_size(in) / 1e6, out_mb, median(cpu), w, out_mb / w, rss);
 		if (!vs.empty())
-			printf(" %8.3f %8.4f %9ld %9.3f %9.3f", median(bcpu), median(bwall), brss, median(rcpu),
-			       median(rwall));
+			printf(" %8.3f %8.4f %9ld %9.3f %9.3f", median(bcpu), median(bwall), brss,
+			       median(rcpu), median(rwall));
 		printf("\n");
 		fflush(stdout);
 		unlink(in.c_str());

@@ -19,8 +19,8 @@
 enum {
 	CAP = 111,    // pairs per case
 	SHIFT = 1000, // key shift, added to keys here and to the input by the prologue
-	IBUFSZ = 16 * 1024,
-	OBUFSZ = 32 * 1024,
+	IBUFSZ = 64 * 1024,
+	OBUFSZ = 128 * 1024,
 	// The longest program: prologue, 111 steps of 48 bytes at most, epilogue.
 	PROGMAX = 13 + CAP * 48 + 5,
 	ECHOMAX = 32, // bytes of a bad token shown in a diagnostic
@@ -100,9 +100,10 @@ static void flush_out(void)
 	fail_at(line, ibase + (uint64_t)(ie - ibuf) - linestart + 1, "%s", msg);
 }
 
+// ' ', \t, \n, \v, \f and \r: a test of one bit.
 static bool is_space(unsigned c)
 {
-	return c == ' ' || c - '\t' < 5; // \t \n \v \f \r
+	return c <= ' ' && (0x100003e00u >> c & 1);
 }
 
 // Waits for more input, after handing out what is written so far so that a
@@ -232,7 +233,9 @@ static const char *echo_quoted(void)
 // The same, fast for the usual token: blanks, then a short integer that ends
 // inside the buffer. Everything else, including the end of the buffer (the
 // sentinel is neither blank nor digit), goes to read_token from the token's
-// first byte.
+// first byte. The branches here are the ones usual input predicts well; a
+// sign, say, is taken by a branch rather than arithmetic on the pointer,
+// which would make every token wait for the byte before it.
 static inline bool read_int(int *v)
 {
 	const unsigned char *p = ip;
@@ -244,11 +247,14 @@ static inline bool read_int(int *v)
 			break;
 		}
 	ip = p;
-	bool neg = *p == '-';
-	p += neg || *p == '+';
+	bool neg = false;
+	if (*p == '-' || *p == '+') [[unlikely]] {
+		neg = *p == '-';
+		p++;
+	}
 	const unsigned char *d = p;
 	uint64_t u = 0;
-	for (unsigned c; (c = *p - '0') < 10; p++)
+	for (uint64_t c; (c = *p - (uint64_t)'0') < 10; p++)
 		u = u * 10 + c;
 	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg)
 		return read_token(v);
@@ -263,25 +269,28 @@ typedef int lanes __attribute__((vector_size(32))); // 8 slots
 
 // The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
 // slot holding it, into mx and indexx; with no value above -1, mx is -1 and
-// indexx stays. Whole blocks of 8 slots go through 8 lanes, each keeping its
-// largest value and the first slot that held it; the lanes are then merged
-// pairwise, and the last slots are visited one by one. Nothing branches on
-// the data. A function of its own so that it is also built for wider
-// vectors, picked when the program starts.
+// indexx stays. From 8 slots on, blocks of 8 go through 8 lanes, each keeping
+// its largest value and the first slot that held it (the last block may
+// overlap the one before, which changes neither), and the lanes are then
+// merged pairwise. Fewer slots are visited one by one. Nothing branches on
+// the values. A function of its own so that it is also built for wider
+// vectors, picked at start-up.
 __attribute__((target_clones("avx2", "default"))) static void scan(void)
 {
-	int m = -1, at = indexx, i = 0;
+	int m = -1, at = indexx;
 	if (n >= 8) {
-		lanes best, first = {0, 1, 2, 3, 4, 5, 6, 7};
+		const lanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
+		lanes best, first = lane;
 		memcpy(&best, a, sizeof best);
-		for (i = 8; i + 8 <= n; i += 8) {
-			lanes v, slot = lanes{0, 1, 2, 3, 4, 5, 6, 7} + i;
-			memcpy(&v, a + i, sizeof v);
-			lanes gt = v > best;
+		for (int i = 8; i < n; i += 8) {
+			int from = i + 8 <= n ? i : n - 8;
+			lanes v, gt;
+			memcpy(&v, a + from, sizeof v);
+			gt = v > best;
 			best = gt ? v : best;
-			first = gt ? slot : first;
+			first = gt ? lane + from : first;
 		}
-		auto merge = [&](lanes ob, lanes of) {
+		auto merge = [&](const lanes &ob, const lanes &of) {
 			lanes take = ob > best || (ob == best && of < first);
 			best = take ? ob : best;
 			first = take ? of : first;
@@ -296,11 +305,12 @@ __attribute__((target_clones("avx2", "default"))) static void scan(void)
 			m = best[0];
 			at = first[0];
 		}
-	}
-	for (; i < n; i++) {
-		bool gt = a[i] > m;
-		m = gt ? a[i] : m;
-		at = gt ? i : at;
+	} else {
+		for (int i = 0; i < n; i++) {
+			bool gt = a[i] > m;
+			m = gt ? a[i] : m;
+			at = gt ? i : at;
+		}
 	}
 	mx = m;
 	indexx = at;
@@ -371,6 +381,10 @@ static void give_back_input(void)
 
 int main(void)
 {
+	// Touch every page of the buffers once, so that the memory in use is
+	// the same for any input, however short.
+	memset(ibuf, 0, sizeof ibuf);
+	memset(obuf, 0, sizeof obuf);
 	for (;;) {
 		// Read a case: its count, then its pairs, shifting each key.
 		if (!read_int(&n)) {
