@@ -1,0 +1,228 @@
+// Fuzz harness: mapgen's own main, run on the fuzzer's input, then on the
+// same tokens laid out one per line, in a persistent loop. Any crash or
+// sanitizer report, or a broken property, aborts the harness, which the
+// fuzzer records as a finding. The properties:
+//   - the exit status is 0 or 1;
+//   - standard output holds only whole, well-formed programs;
+//   - with 0, standard error is empty; with 1, it holds one line;
+//   - the layout changes nothing but the position in the message.
+// Each run gets fresh state: the tool's globals are reset, its standard
+// streams are files in memory, and its exit returns here by longjmp.
+
+#include <cerrno>
+#include <climits>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static jmp_buf tool_exit;
+static int tool_status;
+
+[[noreturn]] static void exit_to_harness(int status)
+{
+	tool_status = status;
+	longjmp(tool_exit, 1);
+}
+
+// AFL++'s LLVM instrumentation fails on ifuncs, so the scan is built for the
+// baseline target only: the attribute list becomes empty.
+#define target_clones(...)
+#define exit exit_to_harness
+#define main mapgen_main
+#include "../src/program.cpp"
+#undef main
+#undef exit
+#undef target_clones
+
+__AFL_FUZZ_INIT();
+
+extern "C" const char *__asan_default_options()
+{
+	return "abort_on_error=1:detect_leaks=0";
+}
+
+extern "C" const char *__ubsan_default_options()
+{
+	return "abort_on_error=1:print_stacktrace=1";
+}
+
+namespace
+{
+
+int report_fd = 2; // the harness's own standard error
+
+[[noreturn]] void broken(const char *what)
+{
+	dprintf(report_fd, "property broken: %s\n", what);
+	abort();
+}
+
+int in_fd, out_fd, err_fd; // files in memory, reused by every run
+
+void put_file(int fd, const std::string &data)
+{
+	if (ftruncate(fd, 0) != 0 ||
+	    pwrite(fd, data.data(), data.size(), 0) != (ssize_t)data.size() ||
+	    lseek(fd, 0, SEEK_SET) != 0)
+		broken("cannot fill a file in memory");
+}
+
+std::string get_file(int fd)
+{
+	std::string s;
+	char buf[65536];
+	off_t at = 0;
+	for (ssize_t r; (r = pread(fd, buf, sizeof buf, at)) > 0; at += r)
+		s.append(buf, (size_t)r);
+	return s;
+}
+
+struct Outcome {
+	int status;
+	std::string out, err;
+};
+
+// The tool's state as at process start.
+void reset()
+{
+	n = mx = indexx = diff = 0;
+	memset(a, 0, sizeof a);
+	memset(b, 0, sizeof b);
+	memset(keyline, 0, sizeof keyline);
+	memset(keycol, 0, sizeof keycol);
+	memset(ibuf, 0, sizeof ibuf);
+	ip = ie = ibuf;
+	ibase = 0;
+	ieof = false;
+	line = 1;
+	linestart = tline = toff = echolen = 0;
+	olen = 0;
+	ncase = 0;
+}
+
+Outcome run_tool(const std::string &input)
+{
+	put_file(in_fd, input);
+	put_file(out_fd, "");
+	put_file(err_fd, "");
+	if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+		broken("cannot set up the standard streams");
+	reset();
+	int status;
+	if (setjmp(tool_exit) == 0)
+		status = mapgen_main();
+	else
+		status = tool_status;
+	return {status, get_file(out_fd), get_file(err_fd)};
+}
+
+bool is_number(const std::string &s)
+{
+	size_t i = s[0] == '-';
+	if (i == s.size() || s.size() > 11 || (s[i] == '0' && s.size() > i + 1))
+		return false;
+	for (size_t j = i; j < s.size(); j++)
+		if (s[j] < '0' || s[j] > '9')
+			return false;
+	long long v = std::stoll(s);
+	return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// Whole programs: prologue, blocks of six lines, "END" and an empty line.
+bool whole_programs(const std::string &out)
+{
+	size_t at = 0;
+	auto line = [&](std::string &l) {
+		size_t nl = out.find('\n', at);
+		if (nl == std::string::npos)
+			return false;
+		l = out.substr(at, nl - at);
+		at = nl + 1;
+		return true;
+	};
+	std::string l;
+	while (at < out.size()) {
+		if (!line(l) || l != "NUM 1000" || !line(l) || l != "ADD")
+			return false;
+		for (;;) {
+			if (!line(l))
+				return false;
+			if (l == "END")
+				break;
+			std::string m, d;
+			if (l != "DUP" || !line(m) || m.rfind("NUM ", 0) != 0 ||
+			    !is_number(m.substr(4)) || !line(l) || l != "DIV" || !line(d) ||
+			    d.rfind("NUM ", 0) != 0 || !is_number(d.substr(4)) || !line(l) ||
+			    l != "MUL" || !line(l) || l != "SUB")
+				return false;
+		}
+		if (!line(l) || !l.empty())
+			return false;
+	}
+	return true;
+}
+
+// The message without "mapgen: <stdin>:LINE:COLUMN: ".
+std::string message(const std::string &err)
+{
+	size_t at = err.find(": ", err.find("<stdin>:"));
+	return at == std::string::npos ? err : err.substr(at);
+}
+
+// Runs the tool on INPUT and on its tokens one per line; checks both.
+void check(const std::string &input)
+{
+	Outcome first = run_tool(input);
+	if (first.status != 0 && first.status != 1)
+		broken("exit status is neither 0 nor 1");
+	if (!whole_programs(first.out))
+		broken("output is not whole programs");
+	if (first.status == 0 && !first.err.empty())
+		broken("status 0 with a message");
+	if (first.status == 1 &&
+	    (first.err.rfind("mapgen: ", 0) != 0 || first.err.find('\n') != first.err.size() - 1))
+		broken("status 1 without exactly one line of message");
+
+	std::string relaid;
+	bool gap = false;
+	for (unsigned char c : input) {
+		bool space = c == ' ' || (c >= '\t' && c <= '\r');
+		if (space && !relaid.empty())
+			gap = true;
+		if (!space) {
+			if (gap)
+				relaid += '\n';
+			gap = false;
+			relaid += (char)c;
+		}
+	}
+	Outcome second = run_tool(relaid);
+	if (second.status != first.status || second.out != first.out)
+		broken("the layout changed the outcome");
+	if (message(second.err) != message(first.err))
+		broken("the layout changed the message");
+}
+
+} // namespace
+
+int main()
+{
+	report_fd = dup(2);
+	in_fd = memfd_create("in", 0);
+	out_fd = memfd_create("out", 0);
+	err_fd = memfd_create("err", 0);
+	if (report_fd < 0 || in_fd < 0 || out_fd < 0 || err_fd < 0)
+		broken("cannot make files in memory");
+	unsigned char *buf = __AFL_FUZZ_TESTCASE_BUF;
+	while (__AFL_LOOP(10000)) {
+		check(std::string((const char *)buf, __AFL_FUZZ_TESTCASE_LEN));
+	}
+	return 0;
+}
