@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ static uint64_t keyline[CAP], keycol[CAP];
 
 // Input: [ibuf, ie) holds the bytes from stream offset ibase on; *ie is a
 // NUL sentinel that stops the byte loops at the end of the data.
-static unsigned char ibuf[IBUFSZ + 1];
+alignas(4096) static unsigned char ibuf[IBUFSZ + 1];
 static const unsigned char *ip = ibuf, *ie = ibuf;
 static uint64_t ibase;
 static bool ieof;
@@ -42,7 +43,7 @@ static uint64_t tline, toff;         // line and stream offset of the last token
 static unsigned char echo[ECHOMAX];  // the first bytes of the current token
 static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
 
-static char obuf[OBUFSZ];
+alignas(4096) static char obuf[OBUFSZ];
 static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
@@ -381,10 +382,14 @@ static void give_back_input(void)
 
 int main(void)
 {
-	// Touch every page of the buffers once, so that the memory in use is
-	// the same for any input, however short.
-	memset(ibuf, 0, sizeof ibuf);
-	memset(obuf, 0, sizeof obuf);
+	// Map every page of the buffers now, so that the memory in use is the
+	// same for any input, however short: in one call where the kernel can
+	// (a fault per page would double the start-up time), else by touch.
+	if (madvise(ibuf, sizeof ibuf, MADV_POPULATE_WRITE) != 0 ||
+	    madvise(obuf, sizeof obuf, MADV_POPULATE_WRITE) != 0) {
+		memset(ibuf, 0, sizeof ibuf);
+		memset(obuf, 0, sizeof obuf);
+	}
 	for (;;) {
 		// Read a case: its count, then its pairs, shifting each key.
 		if (!read_int(&n)) {
