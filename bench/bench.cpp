@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <string>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -42,10 +41,10 @@ struct Rng {
 	}
 };
 
-// Writes a stream to PATH: NCASES cases whose counts come from COUNT and
-// whose pairs come from PAIR, then the terminating 0.
-void write_stream(const std::string &path, long ncases, const std::function<int(Rng &)> &count,
-		  const std::function<std::pair<long long, long long>(Rng &)> &pair, uint64_t seed)
+// Writes a stream to PATH: NCASES cases with counts in LO..HI whose pairs
+// come from PAIR, then the terminating 0.
+void write_stream(const std::string &path, long ncases, int lo, int hi,
+		  std::pair<long long, long long> (*pair)(Rng &), uint64_t seed)
 {
 	FILE *f = fopen(path.c_str(), "w");
 	if (!f) {
@@ -54,7 +53,7 @@ void write_stream(const std::string &path, long ncases, const std::function<int(
 	}
 	Rng rng{seed};
 	for (long c = 0; c < ncases; c++) {
-		int n = count(rng);
+		int n = (int)rng.in(lo, hi);
 		fprintf(f, "%d\n", n);
 		for (int i = 0; i < n; i++) {
 			auto [k, o] = pair(rng);
@@ -266,46 +265,21 @@ int main(int argc, char **argv)
 	// --quick: a hundredth of each stream, for a check that the bench works.
 	long scale = quick ? 100 : 1;
 
+	// The streams; --quick takes a hundredth of each but zero and 1k.
 	struct Stream {
 		const char *name;
-		std::function<void(const std::string &)> make;
+		long ncases;
+		int lo, hi; // the range of counts
+		std::pair<long long, long long> (*pair)(Rng &);
 		int runs; // 0: the default
-	};
-	auto count_between = [](int lo, int hi) {
-		return [=](Rng &r) { return (int)r.in(lo, hi); };
-	};
-	Stream streams[] = {
-		{"max-n",
-		 [&](const std::string &p) {
-			 write_stream(p, 20000 / scale, count_between(111, 111), small_values, 1);
-		 },
-		 0},
-		{"small-n",
-		 [&](const std::string &p) {
-			 write_stream(p, 1500000 / scale, count_between(1, 5), small_values, 2);
-		 },
-		 0},
-		{"mixed",
-		 [&](const std::string &p) {
-			 write_stream(p, 40000 / scale, count_between(1, 111), wide_values, 3);
-		 },
-		 0},
-		{"zero",
-		 [&](const std::string &p) {
-			 write_stream(p, 0, count_between(0, 0), small_values, 4);
-		 },
-		 std::max(runs, 21)},
+	} streams[] = {
+		{"max-n", 20000 / scale, 111, 111, small_values, 0},
+		{"small-n", 1500000 / scale, 1, 5, small_values, 0},
+		{"mixed", 40000 / scale, 1, 111, wide_values, 0},
+		{"zero", 0, 0, 0, small_values, std::max(runs, 21)},
 		// Memory must not grow with the input: a kilobyte against 200 MB.
-		{"1k",
-		 [&](const std::string &p) {
-			 write_stream(p, 2, count_between(111, 111), small_values, 5);
-		 },
-		 1},
-		{"200m",
-		 [&](const std::string &p) {
-			 write_stream(p, 8000000 / scale, count_between(1, 5), small_values, 6);
-		 },
-		 1},
+		{"1k", 2, 111, 111, small_values, 1},
+		{"200m", 8000000 / scale, 1, 5, small_values, 1},
 	};
 
 	printf("%-8s %8s %8s %8s %8s %9s %9s", "stream", "in MB", "out MB", "cpu s", "wall s",
@@ -320,7 +294,7 @@ int main(int argc, char **argv)
 			continue;
 		std::string in = dir + "/" + s.name + ".in", outa = dir + "/a.out",
 			    outb = dir + "/b.out";
-		s.make(in);
+		write_stream(in, s.ncases, s.lo, s.hi, s.pair, (uint64_t)(&s - streams) + 1);
 		// One run to a file for the output size (and to compare A with B);
 		// it also warms the page cache.
 		Sample first = run(cmd, in, outa.c_str());

@@ -9,8 +9,6 @@
 namespace
 {
 
-const std::string p57 = "NUM 1000\nADD\nDUP\nNUM 1005\nDIV\nNUM 998\nMUL\nSUB\nEND\n\n";
-
 TEST(Errors, BadInput)
 {
 	using namespace std::string_literals;

@@ -7,14 +7,6 @@
 namespace
 {
 
-std::string step(long long divisor, long long multiplier)
-{
-	return "DUP\nNUM " + std::to_string(divisor) + "\nDIV\nNUM " + std::to_string(multiplier) +
-	       "\nMUL\nSUB\n";
-}
-
-const std::string head = "NUM 1000\nADD\n", tail = "END\n\n";
-
 // A case of 111 pairs with keys 110 down to 0 and outputs 0: its last step
 // chooses slot 110.
 std::string full_case()

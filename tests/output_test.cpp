@@ -8,15 +8,6 @@
 namespace
 {
 
-// One step: "DUP", NUM divisor, "DIV", NUM multiplier, "MUL", "SUB".
-std::string step(long long divisor, long long multiplier)
-{
-	return "DUP\nNUM " + std::to_string(divisor) + "\nDIV\nNUM " + std::to_string(multiplier) +
-	       "\nMUL\nSUB\n";
-}
-
-const std::string head = "NUM 1000\nADD\n", tail = "END\n\n";
-
 TEST(Output, ExactPrograms)
 {
 	struct {

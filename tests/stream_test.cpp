@@ -52,8 +52,7 @@ TEST(Stream, AnswersEachCaseBeforeWaitingForMore)
 	}
 	close(to[0]);
 	close(from[1]);
-	const std::string p57 = "NUM 1000\nADD\nDUP\nNUM 1005\nDIV\nNUM 998\nMUL\nSUB\nEND\n\n";
-	const std::string p_2 = "NUM 1000\nADD\nEND\n\n";
+	const std::string p_2 = head + tail;
 
 	ASSERT_EQ(write(to[1], "1 5 7\n", 6), 6);
 	EXPECT_EQ(read_for(from[0], p57.size(), 10), p57);

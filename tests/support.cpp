@@ -147,6 +147,12 @@ Exec execute(const std::string &program, int64_t input)
 	return fail("no END");
 }
 
+std::string step(long long divisor, long long multiplier)
+{
+	return "DUP\nNUM " + std::to_string(divisor) + "\nDIV\nNUM " + std::to_string(multiplier) +
+	       "\nMUL\nSUB\n";
+}
+
 std::string join(const std::vector<long long> &ints, const char *sep)
 {
 	std::string s;

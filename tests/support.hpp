@@ -37,6 +37,12 @@ struct Exec {
 };
 Exec execute(const std::string &program, int64_t input);
 
+// Program text: the prologue, one step with its divisor and multiplier, the
+// epilogue; and the whole program for the single pair (5, 7).
+inline const std::string head = "NUM 1000\nADD\n", tail = "END\n\n";
+std::string step(long long divisor, long long multiplier);
+inline const std::string p57 = "NUM 1000\nADD\nDUP\nNUM 1005\nDIV\nNUM 998\nMUL\nSUB\nEND\n\n";
+
 // A stream of integers written with one blank between them.
 std::string join(const std::vector<long long> &ints, const char *sep = " ");
 
