@@ -102,7 +102,7 @@ void reset()
 	ibase = 0;
 	ieof = false;
 	line = 1;
-	linestart = tline = toff = echolen = 0;
+	linestart = toff = echolen = 0;
 	olen = 0;
 	ncase = 0;
 }

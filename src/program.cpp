@@ -39,7 +39,7 @@ static const unsigned char *ip = ibuf, *ie = ibuf;
 static uint64_t ibase;
 static bool ieof;
 static uint64_t line = 1, linestart; // current line and its stream offset
-static uint64_t tline, toff;         // line and stream offset of the last token
+static uint64_t toff;                // stream offset of the last token; it lies on the current line
 static unsigned char echo[ECHOMAX];  // the first bytes of the current token
 static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
 
@@ -182,7 +182,6 @@ static const char *echo_quoted(void)
 			return false;
 		}
 	}
-	tline = line;
 	toff = ibase + (uint64_t)(ip - ibuf);
 	echolen = 0;
 
@@ -219,12 +218,11 @@ static const char *echo_quoted(void)
 				break;
 			tok = ibuf;
 		}
-		fail_at(tline, toff - linestart + 1, "expected an integer, found %s",
-			echo_quoted());
+		fail_at(line, toff - linestart + 1, "expected an integer, found %s", echo_quoted());
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);
-		fail_at(tline, toff - linestart + 1, "integer %s is outside the 32-bit range",
+		fail_at(line, toff - linestart + 1, "integer %s is outside the 32-bit range",
 			echo_quoted());
 	}
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
@@ -259,7 +257,6 @@ static inline bool read_int(int *v)
 		u = u * 10 + c;
 	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg)
 		return read_token(v);
-	tline = line;
 	toff = ibase + (uint64_t)(ip - ibuf);
 	ip = p;
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
@@ -402,7 +399,7 @@ int main(void)
 			break;
 		ncase++;
 		if (n > CAP)
-			fail_at(tline, toff - linestart + 1,
+			fail_at(line, toff - linestart + 1,
 				"case %llu has %d pairs; at most %d fit", (unsigned long long)ncase,
 				n, CAP);
 		for (int i = 0; i < n; i++) {
@@ -411,11 +408,11 @@ int main(void)
 					"input ends inside case %llu: expected %d pairs, found %d",
 					(unsigned long long)ncase, n, i);
 			if (a[i] > INT_MAX - SHIFT)
-				fail_at(tline, toff - linestart + 1,
+				fail_at(line, toff - linestart + 1,
 					"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d",
 					(unsigned long long)ncase, i + 1, a[i], SHIFT);
 			a[i] += SHIFT;
-			keyline[i] = tline;
+			keyline[i] = line;
 			keycol[i] = toff - linestart + 1;
 			if (!read_int(&b[i]))
 				fail_at_end(
