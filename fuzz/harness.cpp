@@ -6,8 +6,9 @@
 //   - standard output holds only whole, well-formed programs;
 //   - with 0, standard error is empty; with 1, it holds one line;
 //   - the layout changes nothing but the position in the message.
-// Each run gets fresh state: the tool's globals are reset, its standard
-// streams are files in memory, and its exit returns here by longjmp.
+// Each run gets fresh state: the tool's globals are reset (reset() must name
+// every one of them), its standard streams are files in memory, and its exit
+// returns here by longjmp.
 
 #include <cerrno>
 #include <climits>
