@@ -245,7 +245,7 @@ static inline bool read_int(int *v)
 		} else if (!is_space(*p)) {
 			break;
 		}
-	ip = p;
+	const unsigned char *tok = p;
 	bool neg = false;
 	if (*p == '-' || *p == '+') [[unlikely]] {
 		neg = *p == '-';
@@ -255,9 +255,11 @@ static inline bool read_int(int *v)
 	uint64_t u = 0;
 	for (uint64_t c; (c = *p - (uint64_t)'0') < 10; p++)
 		u = u * 10 + c;
-	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg)
+	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg) {
+		ip = tok;
 		return read_token(v);
-	toff = ibase + (uint64_t)(ip - ibuf);
+	}
+	toff = ibase + (uint64_t)(tok - ibuf);
 	ip = p;
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
