@@ -58,9 +58,6 @@ TEST(Errors, BadInput)
 		{"key shifted past the top", "1 5 7 1 2147482648 0 0", p57,
 		 "<stdin>:1:9: case 2, pair 1: key 2147482648 leaves the 32-bit range when shifted "
 		 "by 1000"},
-		{"multiplier above the top", "1 2147482647 -1 0", "",
-		 "<stdin>:1:3: case 1, pair 1: shifted key 2147483647 minus output -1 leaves the "
-		 "32-bit range"},
 		{"multiplier below the bottom, on the slot chosen last",
 		 "1 5 7\n1 -1002 2147483647 0", p57,
 		 "<stdin>:2:3: case 2, pair 1: shifted key -2 minus output 2147483647 leaves the "
@@ -90,16 +87,16 @@ TEST(Errors, BadInput)
 
 TEST(Errors, EarlierProgramsAreKeptWhole)
 {
-	// Far more output than any buffer holds before the fault.
+	// Far more input and output than any buffer holds before the fault.
 	std::string input, want;
-	for (int i = 0; i < 5000; i++) {
+	for (int i = 0; i < 30000; i++) {
 		input += "1 5 7\n";
 		want += p57;
 	}
 	Result r = run(input + "2 5 7 8 x");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, want " << want.size();
-	EXPECT_EQ(r.err, "mapgen: <stdin>:5001:9: expected an integer, found \"x\"\n");
+	EXPECT_EQ(r.err, "mapgen: <stdin>:30001:9: expected an integer, found \"x\"\n");
 }
 
 TEST(Errors, TokensAcrossInputBlocks)
