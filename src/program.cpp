@@ -39,7 +39,7 @@ static const unsigned char *ip = ibuf, *ie = ibuf;
 static uint64_t ibase;
 static bool ieof;
 static uint64_t line = 1, linestart; // current line and its stream offset
-static uint64_t toff;                // stream offset of the last token; it lies on the current line
+static uint64_t toff;                // stream offset of the last token
 static unsigned char echo[ECHOMAX];  // the first bytes of the current token
 static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
 
@@ -99,6 +99,12 @@ static void flush_out(void)
 	vsnprintf(msg, sizeof msg, fmt, ap);
 	va_end(ap);
 	fail_at(line, ibase + (uint64_t)(ie - ibuf) - linestart + 1, "%s", msg);
+}
+
+// The byte column of the last token, which lies on the current line.
+static uint64_t token_col(void)
+{
+	return toff - linestart + 1;
 }
 
 // ' ', \t, \n, \v, \f and \r: a test of one bit.
@@ -218,12 +224,11 @@ static const char *echo_quoted(void)
 				break;
 			tok = ibuf;
 		}
-		fail_at(line, toff - linestart + 1, "expected an integer, found %s", echo_quoted());
+		fail_at(line, token_col(), "expected an integer, found %s", echo_quoted());
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);
-		fail_at(line, toff - linestart + 1, "integer %s is outside the 32-bit range",
-			echo_quoted());
+		fail_at(line, token_col(), "integer %s is outside the 32-bit range", echo_quoted());
 	}
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
@@ -272,9 +277,9 @@ typedef int lanes __attribute__((vector_size(32))); // 8 slots
 // indexx stays. From 8 slots on, blocks of 8 go through 8 lanes, each keeping
 // its largest value and the first slot that held it (the last block may
 // overlap the one before, which changes neither), and the lanes are then
-// merged pairwise. Fewer slots are visited one by one. Nothing branches on
-// the values. A function of its own so that it is also built for wider
-// vectors, picked at start-up.
+// merged pairwise. Fewer slots are visited one by one. Only the final test
+// against -1 branches on a value. A function of its own so that it is also
+// built for wider vectors, picked at start-up.
 __attribute__((target_clones("avx2", "default"))) static void scan(void)
 {
 	int m = -1, at = indexx;
@@ -401,21 +406,20 @@ int main(void)
 			break;
 		ncase++;
 		if (n > CAP)
-			fail_at(line, toff - linestart + 1,
-				"case %llu has %d pairs; at most %d fit", (unsigned long long)ncase,
-				n, CAP);
+			fail_at(line, token_col(), "case %llu has %d pairs; at most %d fit",
+				(unsigned long long)ncase, n, CAP);
 		for (int i = 0; i < n; i++) {
 			if (!read_int(&a[i]))
 				fail_at_end(
 					"input ends inside case %llu: expected %d pairs, found %d",
 					(unsigned long long)ncase, n, i);
 			if (a[i] > INT_MAX - SHIFT)
-				fail_at(line, toff - linestart + 1,
+				fail_at(line, token_col(),
 					"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d",
 					(unsigned long long)ncase, i + 1, a[i], SHIFT);
 			a[i] += SHIFT;
 			keyline[i] = line;
-			keycol[i] = toff - linestart + 1;
+			keycol[i] = token_col();
 			if (!read_int(&b[i]))
 				fail_at_end(
 					"input ends inside case %llu: pair %d has a key but no output",
