@@ -33,14 +33,13 @@ static int tool_status;
 }
 
 // AFL++'s LLVM instrumentation fails on ifuncs, so the scan is built for the
-// baseline target only: the attribute list becomes empty.
-#define target_clones(...)
+// baseline target only.
+#define MAPGEN_BASELINE
 #define exit exit_to_harness
 #define main mapgen_main
 #include "../src/program.cpp"
 #undef main
 #undef exit
-#undef target_clones
 
 __AFL_FUZZ_INIT();
 
@@ -104,12 +103,15 @@ void reset()
 	ieof = false;
 	line = 1;
 	linestart = toff = echolen = 0;
+	endline = endcol = 0;
 	olen = 0;
 	ncase = 0;
 }
 
 Outcome run_tool(const std::string &input)
 {
+	static char name[] = "mapgen";
+	static char *argv[] = {name, nullptr};
 	put_file(in_fd, input);
 	put_file(out_fd, "");
 	put_file(err_fd, "");
@@ -118,7 +120,7 @@ Outcome run_tool(const std::string &input)
 	reset();
 	int status;
 	if (setjmp(tool_exit) == 0)
-		status = mapgen_main();
+		status = mapgen_main(1, argv);
 	else
 		status = tool_status;
 	return {status, get_file(out_fd), get_file(err_fd)};

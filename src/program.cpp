@@ -17,6 +17,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// C library headers before glibc 2.34 lack it; the kernel's number is the
+// same on x86-64 and aarch64, and a kernel without it refuses the call.
+#ifndef MAPGEN_VERSION
+#define MAPGEN_VERSION "(unversioned build)"
+#endif
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 enum {
 	CAP = 111,    // pairs per case
 	SHIFT = 1000, // key shift, added to keys here and to the input by the prologue
@@ -40,6 +50,7 @@ static uint64_t ibase;
 static bool ieof;
 static uint64_t line = 1, linestart; // current line and its stream offset
 static uint64_t toff;                // stream offset of the last token
+static uint64_t endline, endcol;     // just past the last token, for an early end
 static unsigned char echo[ECHOMAX];  // the first bytes of the current token
 static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
 
@@ -98,7 +109,7 @@ static void flush_out(void)
 	va_start(ap, fmt);
 	vsnprintf(msg, sizeof msg, fmt, ap);
 	va_end(ap);
-	fail_at(line, ibase + (uint64_t)(ie - ibuf) - linestart + 1, "%s", msg);
+	fail_at(endline, endcol, "%s", msg);
 }
 
 // The byte column of the last token, which lies on the current line.
@@ -141,15 +152,15 @@ static void echo_keep(const unsigned char *from, const unsigned char *to)
 			echo[echolen - 1] = *from;
 }
 
-// The current token, quoted, with bytes outside printable ASCII escaped and a
-// long token cut short.
-static const char *echo_quoted(void)
+// LEN bytes at S, quoted, with bytes outside printable ASCII escaped and
+// anything past ECHOMAX bytes cut short.
+static const char *quoted(const unsigned char *s, uint64_t len)
 {
 	static char out[ECHOMAX * 4 + 8];
 	char *o = out;
 	*o++ = '"';
-	for (uint64_t i = 0; i < echolen && i < ECHOMAX; i++) {
-		unsigned c = echo[i];
+	for (uint64_t i = 0; i < len && i < ECHOMAX; i++) {
+		unsigned c = s[i];
 		if (c == '"' || c == '\\') {
 			*o++ = '\\';
 			*o++ = (char)c;
@@ -163,7 +174,7 @@ static const char *echo_quoted(void)
 		}
 	}
 	*o++ = '"';
-	if (echolen > ECHOMAX)
+	if (len > ECHOMAX)
 		o = stpcpy(o, "...");
 	*o = 0;
 	return out;
@@ -174,6 +185,9 @@ static const char *echo_quoted(void)
 // that is no 32-bit integer.
 [[gnu::noinline]] static bool read_token(int *v)
 {
+	// Here the last token ends, should the input end before the next.
+	endline = line;
+	endcol = ibase + (uint64_t)(ip - ibuf) - linestart + 1;
 	for (;;) {
 		unsigned c = *ip;
 		if (c == '\n') {
@@ -224,11 +238,12 @@ static const char *echo_quoted(void)
 				break;
 			tok = ibuf;
 		}
-		fail_at(line, token_col(), "expected an integer, found %s", echo_quoted());
+		fail_at(line, token_col(), "expected an integer, found %s", quoted(echo, echolen));
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);
-		fail_at(line, token_col(), "integer %s is outside the 32-bit range", echo_quoted());
+		fail_at(line, token_col(), "integer %s is outside the 32-bit range",
+			quoted(echo, echolen));
 	}
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
@@ -236,17 +251,19 @@ static const char *echo_quoted(void)
 
 // The same, fast for the usual token: blanks, then a short integer that ends
 // inside the buffer. Everything else, including the end of the buffer (the
-// sentinel is neither blank nor digit), goes to read_token from the token's
-// first byte. The branches here are the ones usual input predicts well; a
-// sign, say, is taken by a branch rather than arithmetic on the pointer,
-// which would make every token wait for the byte before it.
+// sentinel is neither blank nor digit), goes to read_token from where the
+// last token ended; so the line count is kept here until the token is read.
+// The branches here are the ones usual input predicts well; a sign, say, is
+// taken by a branch rather than arithmetic on the pointer, which would make
+// every token wait for the byte before it.
 static inline bool read_int(int *v)
 {
 	const unsigned char *p = ip;
+	uint64_t ln = line, ls = linestart;
 	for (; *p <= ' '; p++) // all white space is at or below ' '
 		if (*p == '\n') {
-			line++;
-			linestart = ibase + (uint64_t)(p - ibuf) + 1;
+			ln++;
+			ls = ibase + (uint64_t)(p - ibuf) + 1;
 		} else if (!is_space(*p)) {
 			break;
 		}
@@ -260,64 +277,59 @@ static inline bool read_int(int *v)
 	uint64_t u = 0;
 	for (uint64_t c; (c = *p - (uint64_t)'0') < 10; p++)
 		u = u * 10 + c;
-	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg) {
-		ip = tok;
+	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg)
 		return read_token(v);
-	}
+	line = ln;
+	linestart = ls;
 	toff = ibase + (uint64_t)(tok - ibuf);
 	ip = p;
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
 }
 
-typedef int lanes __attribute__((vector_size(32))); // 8 slots
+// The scan runs on vectors of 8 slots through the compilers' vector
+// extensions: SSE2 on x86-64, NEON on aarch64, plain code elsewhere. On
+// x86-64 it is also built for AVX2 and the variant is picked at start-up;
+// MAPGEN_BASELINE builds the portable variant alone.
+typedef int lanes __attribute__((vector_size(32)));
+typedef int half __attribute__((vector_size(16)));
+#if defined(__x86_64__) && !defined(MAPGEN_BASELINE)
+#define SCAN_VARIANTS __attribute__((target_clones("avx2", "default")))
+#else
+#define SCAN_VARIANTS
+#endif
 
 // The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
 // slot holding it, into mx and indexx; with no value above -1, mx is -1 and
-// indexx stays. From 8 slots on, blocks of 8 go through 8 lanes, each keeping
-// its largest value and the first slot that held it (the last block may
-// overlap the one before, which changes neither), and the lanes are then
-// merged pairwise. Fewer slots are visited one by one. Only the final test
-// against -1 branches on a value. A function of its own so that it is also
-// built for wider vectors, picked at start-up.
-__attribute__((target_clones("avx2", "default"))) static void scan(void)
+// indexx stays. It first takes the largest value, 8 slots at a time (the
+// last block may overlap the one before), then looks for the first slot
+// that holds it. Fewer than 8 slots are visited one by one.
+SCAN_VARIANTS static void scan(void)
 {
-	int m = -1, at = indexx;
+	int m = -1;
 	if (n >= 8) {
-		const lanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
-		lanes best, first = lane;
+		lanes best, v;
 		memcpy(&best, a, sizeof best);
 		for (int i = 8; i < n; i += 8) {
-			int from = i + 8 <= n ? i : n - 8;
-			lanes v, gt;
-			memcpy(&v, a + from, sizeof v);
-			gt = v > best;
-			best = gt ? v : best;
-			first = gt ? lane + from : first;
+			memcpy(&v, a + (i + 8 <= n ? i : n - 8), sizeof v);
+			best = v > best ? v : best;
 		}
-		auto merge = [&](const lanes &ob, const lanes &of) {
-			lanes take = ob > best || (ob == best && of < first);
-			best = take ? ob : best;
-			first = take ? of : first;
-		};
-		merge(__builtin_shufflevector(best, best, 4, 5, 6, 7, 0, 1, 2, 3),
-		      __builtin_shufflevector(first, first, 4, 5, 6, 7, 0, 1, 2, 3));
-		merge(__builtin_shufflevector(best, best, 2, 3, 0, 1, 6, 7, 4, 5),
-		      __builtin_shufflevector(first, first, 2, 3, 0, 1, 6, 7, 4, 5));
-		merge(__builtin_shufflevector(best, best, 1, 0, 3, 2, 5, 4, 7, 6),
-		      __builtin_shufflevector(first, first, 1, 0, 3, 2, 5, 4, 7, 6));
-		if (best[0] > m) {
-			m = best[0];
-			at = first[0];
-		}
+		half lo, hi;
+		memcpy(&lo, &best, sizeof lo);
+		memcpy(&hi, (char *)&best + sizeof lo, sizeof hi);
+		lo = hi > lo ? hi : lo;
+		for (int l = 0; l < 4; l++)
+			m = lo[l] > m ? lo[l] : m;
 	} else {
-		for (int i = 0; i < n; i++) {
-			bool gt = a[i] > m;
-			m = gt ? a[i] : m;
-			at = gt ? i : at;
-		}
+		for (int i = 0; i < n; i++)
+			m = a[i] > m ? a[i] : m;
 	}
 	mx = m;
+	if (m == -1)
+		return;
+	int at = 0;
+	while (a[at] != m)
+		at++;
 	indexx = at;
 }
 
@@ -344,14 +356,15 @@ static const char digit_pairs[] = "00010203040506070809"
 	if (u < 10000) {
 		// Four digits at once, then the leading zeros shifted out: no
 		// branch on the number's length, which random data mispredicts.
-		static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-		uint16_t hi, lo;
-		memcpy(&hi, digit_pairs + u / 100 * 2, 2);
-		memcpy(&lo, digit_pairs + u % 100 * 2, 2);
-		uint32_t w = hi | (uint32_t)lo << 16;
+		// The word holds the digits first to last from its low byte
+		// up, on any byte order.
+		const unsigned char *hi = (const unsigned char *)digit_pairs + u / 100 * 2;
+		const unsigned char *lo = (const unsigned char *)digit_pairs + u % 100 * 2;
+		uint32_t w = hi[0] | hi[1] << 8 | (uint32_t)lo[0] << 16 | (uint32_t)lo[1] << 24;
 		int len = 1 + (u >= 10) + (u >= 100) + (u >= 1000);
 		w >>= 8 * (4 - len);
-		memcpy(o, &w, 4);
+		for (int k = 0; k < 4; k++)
+			o[k] = (char)(w >> 8 * k);
 		return o + len;
 	}
 	int len = u < 100000       ? 5
@@ -373,6 +386,58 @@ static const char digit_pairs[] = "00010203040506070809"
 	return o + len;
 }
 
+// Writes TEXT to standard output and ends the run with status 0, or 1 if
+// the write fails.
+[[noreturn]] static void put_and_exit(const char *text)
+{
+	olen = strlen(text);
+	memcpy(obuf, text, olen);
+	flush_out();
+	if (close(1) != 0 && errno != EBADF)
+		die("write error", errno);
+	exit(0);
+}
+
+// The tool takes no operands: an argument it does not know would otherwise
+// be ignored and its mistake reported as success. As with getopt, an option
+// counts wherever it stands before a lone "--".
+static void check_args(int argc, char **argv)
+{
+	const char *bad = nullptr;
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], "--") == 0) {
+			if (!bad && i + 1 < argc)
+				bad = argv[i + 1];
+			break;
+		}
+		if (strcmp(argv[i], "--help") == 0)
+			put_and_exit(
+				"Usage: mapgen < CASES > PROGRAMS\n"
+				"Read cases of key/output pairs from standard input and write, for each\n"
+				"case, a stack-machine program that maps every key of the case to its\n"
+				"output. A case is a count n and n pairs KEY OUTPUT; a count of 0 ends\n"
+				"the input.\n"
+				"\n"
+				"      --help     display this help and exit\n"
+				"      --version  output version information and exit\n"
+				"\n"
+				"Full documentation: man mapgen\n");
+		if (strcmp(argv[i], "--version") == 0)
+			put_and_exit("mapgen " MAPGEN_VERSION "\n");
+		if (!bad)
+			bad = argv[i];
+	}
+	if (bad) {
+		char msg[256];
+		int len = snprintf(msg, sizeof msg,
+				   "mapgen: unexpected argument %s\n"
+				   "Try 'mapgen --help' for more information.\n",
+				   quoted((const unsigned char *)bad, strlen(bad)));
+		(void)!write(2, msg, (size_t)len);
+		exit(2);
+	}
+}
+
 // Leaves a regular file's offset just past the last token read, so that the
 // rest of the file is there for whoever reads it next.
 static void give_back_input(void)
@@ -384,8 +449,9 @@ static void give_back_input(void)
 		die("seek error", errno);
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
+	check_args(argc, argv);
 	// Map every page of the buffers now, so that the memory in use is the
 	// same for any input, however short: in one call where the kernel can
 	// (a fault per page would double the start-up time), else by touch.

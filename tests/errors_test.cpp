@@ -69,12 +69,18 @@ TEST(Errors, BadInput)
 		// Input that ends too soon.
 		{"inside a pair", "1 5", "",
 		 "<stdin>:1:4: input ends inside case 1: pair 1 has a key but no output"},
+		// The position of an early end is just past the last token, never
+		// on a line the input does not have.
 		{"between pairs", "1 5 7 2 5 7\n", p57,
-		 "<stdin>:2:1: input ends inside case 2: expected 2 pairs, found 1"},
+		 "<stdin>:1:12: input ends inside case 2: expected 2 pairs, found 1"},
+		{"between pairs, on the second line", "1 5 7\n3 1 2 4\n", p57,
+		 "<stdin>:2:8: input ends inside case 2: pair 2 has a key but no output"},
 		{"no terminating 0", "1 5 7", p57,
 		 "<stdin>:1:6: input ends after case 1 without a count of 0"},
+		{"no terminating 0, then blank lines", "1 5 7\n\n \r\n\t", p57,
+		 "<stdin>:1:6: input ends after case 1 without a count of 0"},
 		{"after a negative count", "-3 ", "NUM 1000\nADD\nEND\n\n",
-		 "<stdin>:1:4: input ends after case 1 without a count of 0"},
+		 "<stdin>:1:3: input ends after case 1 without a count of 0"},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -40,6 +40,7 @@ TEST(Stream, AnswersEachCaseBeforeWaitingForMore)
 	int to[2], from[2];
 	ASSERT_EQ(pipe(to), 0);
 	ASSERT_EQ(pipe(from), 0);
+	std::vector<std::string> cmd = command();
 	pid_t pid = fork();
 	ASSERT_GE(pid, 0);
 	if (pid == 0) {
@@ -47,8 +48,7 @@ TEST(Stream, AnswersEachCaseBeforeWaitingForMore)
 		dup2(from[1], 1);
 		for (int fd : {to[0], to[1], from[0], from[1]})
 			close(fd);
-		execl(MAPGEN_BIN, "mapgen", (char *)nullptr);
-		_exit(127);
+		exec_command(cmd);
 	}
 	close(to[0]);
 	close(from[1]);

@@ -1,9 +1,12 @@
 #include "support.hpp"
 
+#include "config.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
 #include <stdexcept>
@@ -41,8 +44,31 @@ std::string slurp(int fd)
 	return s;
 }
 
-int run_fds(int in, int out, int err)
+std::vector<std::string> command(const std::vector<std::string> &args)
 {
+	const char *scan = getenv("MAPGEN_SCAN");
+	bool baseline = scan && std::string(scan) == "baseline";
+	if (baseline && !*MAPGEN_BASELINE_BIN)
+		throw std::runtime_error("this build has no separate baseline scan");
+	std::vector<std::string> cmd{MAPGEN_EMULATOR};
+	cmd.push_back(baseline ? MAPGEN_BASELINE_BIN : MAPGEN_BIN);
+	cmd.insert(cmd.end(), args.begin(), args.end());
+	return cmd;
+}
+
+void exec_command(const std::vector<std::string> &command)
+{
+	std::vector<char *> argv;
+	for (auto &w : command)
+		argv.push_back(const_cast<char *>(w.c_str()));
+	argv.push_back(nullptr);
+	execvp(argv[0], argv.data());
+	_exit(127);
+}
+
+int run_fds(int in, int out, int err, const std::vector<std::string> &args)
+{
+	std::vector<std::string> cmd = command(args);
 	pid_t pid = fork();
 	if (pid < 0)
 		throw std::runtime_error("fork failed");
@@ -58,8 +84,7 @@ int run_fds(int in, int out, int err)
 				dup2(fds[i], i);
 		}
 		signal(SIGPIPE, SIG_DFL);
-		execl(MAPGEN_BIN, "mapgen", (char *)nullptr);
-		_exit(127);
+		exec_command(cmd);
 	}
 	int st;
 	while (waitpid(pid, &st, 0) < 0)
@@ -68,11 +93,11 @@ int run_fds(int in, int out, int err)
 	return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-Result run(const std::string &input)
+Result run(const std::string &input, const std::vector<std::string> &args)
 {
 	int in = memfile(input), out = memfile(""), err = memfile("");
 	Result r;
-	r.status = run_fds(in, out, err);
+	r.status = run_fds(in, out, err, args);
 	r.out = slurp(out);
 	r.err = slurp(err);
 	close(in);

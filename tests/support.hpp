@@ -12,13 +12,21 @@ struct Result {
 	int status; // exit status, or 128 + signal number
 };
 
+// The command line that starts the tool under test with ARGS: the build
+// that MAPGEN_SCAN names (the portable scan for "baseline"), through the
+// emulator of a cross build.
+std::vector<std::string> command(const std::vector<std::string> &args = {});
+
+// Starts COMMAND in this (forked) process; never returns.
+[[noreturn]] void exec_command(const std::vector<std::string> &command);
+
 // Runs mapgen with INPUT on standard input (a regular file).
-Result run(const std::string &input);
+Result run(const std::string &input, const std::vector<std::string> &args = {});
 
 // Runs mapgen with the given descriptors as its standard streams; a
 // descriptor of -1 leaves that stream closed. Output sent to OUT or ERR is
 // not captured.
-int run_fds(int in, int out, int err);
+int run_fds(int in, int out, int err, const std::vector<std::string> &args = {});
 
 // A regular file in memory holding DATA, offset 0.
 int memfile(const std::string &data);

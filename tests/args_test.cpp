@@ -1,0 +1,88 @@
+// The command line: two options, no operands.
+#include "config.hpp"
+#include "support.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace
+{
+
+const std::string help_first = "Usage: mapgen < CASES > PROGRAMS\n";
+const std::string version = "mapgen " MAPGEN_VERSION "\n";
+
+std::string refused(const std::string &arg)
+{
+	return "mapgen: unexpected argument \"" + arg +
+	       "\"\nTry 'mapgen --help' for more information.\n";
+}
+
+TEST(Arguments, Table)
+{
+	const std::string input = "1 5 7 0";
+	struct {
+		std::vector<std::string> args;
+		int status;
+		std::string out, err; // out: the first line is enough for the help
+	} cases[] = {
+		{{}, 0, p57, ""},
+		{{"--"}, 0, p57, ""},
+		{{"--help"}, 0, help_first, ""},
+		{{"--version"}, 0, version, ""},
+		{{"--version", "--help"}, 0, version, ""},
+		{{"cases.txt"}, 2, "", refused("cases.txt")},
+		{{"-x"}, 2, "", refused("-x")},
+		{{"-"}, 2, "", refused("-")},
+		{{"--hel"}, 2, "", refused("--hel")},
+		{{"-", "-x"}, 2, "", refused("-")},
+		{{"--", "--help"}, 2, "", refused("--help")},
+		{{"--", "--"}, 2, "", refused("--")},
+		// As with getopt, an option counts wherever it stands.
+		{{"cases.txt", "--help"}, 0, help_first, ""},
+		{{"a\nb\x01\""}, 2, "", refused("a\\x0ab\\x01\\\"")},
+	};
+	for (auto &c : cases) {
+		std::string name;
+		for (auto &a : c.args)
+			name += "[" + a + "]";
+		SCOPED_TRACE(name);
+		int in = memfile(input), out = memfile(""), err = memfile("");
+		EXPECT_EQ(run_fds(in, out, err, c.args), c.status);
+		std::string got = slurp(out);
+		if (c.args.size() && c.status == 0 && c.out == help_first)
+			got = got.substr(0, got.find('\n') + 1);
+		EXPECT_EQ(got, c.out);
+		EXPECT_EQ(slurp(err), c.err);
+		// Refused or answered: the input is not touched.
+		if (c.out != p57) {
+			EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);
+		}
+		for (int fd : {in, out, err})
+			close(fd);
+	}
+}
+
+TEST(Arguments, HelpTellsWhereTheManualIs)
+{
+	Result r = run("", {"--help"});
+	EXPECT_NE(r.out.find("--version"), std::string::npos);
+	EXPECT_NE(r.out.find("man mapgen"), std::string::npos);
+	EXPECT_EQ(r.out.back(), '\n');
+}
+
+TEST(Arguments, AnswerThatCannotBeWrittenFails)
+{
+	for (const char *opt : {"--help", "--version"}) {
+		SCOPED_TRACE(opt);
+		int in = memfile(""), err = memfile("");
+		int full = open("/dev/full", O_WRONLY);
+		ASSERT_GE(full, 0);
+		EXPECT_EQ(run_fds(in, full, err, {opt}), 1);
+		EXPECT_EQ(slurp(err), "mapgen: write error: No space left on device\n");
+		for (int fd : {in, err, full})
+			close(fd);
+	}
+}
+
+} // namespace
