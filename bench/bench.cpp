@@ -1,9 +1,11 @@
 // Benchmark for mapgen: generates deterministic case streams, runs a build on
 // each with output to /dev/null, and reports median CPU and wall time, output
 // rate and peak resident memory. With --vs, a second command runs on the same
-// streams, the two alternately, and the table gains the median ratios.
+// streams, the two alternately, and the table gains the median ratios. With
+// --floor, so does the I/O floor: a process that reads the stream and writes
+// as many bytes as the build does, and nothing else.
 //
-//   mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] MAPGEN
+//   mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] [--floor] MAPGEN
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +42,24 @@ struct Rng {
 		return lo + (long long)(next() % (uint64_t)(hi - lo + 1));
 	}
 };
+
+// The temporary folder and the stream in it, removed at any exit.
+char tmp_dir[PATH_MAX], tmp_in[PATH_MAX + 16];
+
+void remove_temporaries()
+{
+	if (*tmp_in)
+		unlink(tmp_in);
+	if (*tmp_dir)
+		rmdir(tmp_dir);
+}
+
+void remove_and_die(int sig)
+{
+	remove_temporaries();
+	signal(sig, SIG_DFL);
+	raise(sig);
+}
 
 // Writes a stream to PATH: NCASES cases with counts in LO..HI whose pairs
 // come from PAIR, then the terminating 0.
@@ -109,9 +129,35 @@ std::vector<std::string> split(const std::string &cmd)
 	return words;
 }
 
+// Whether the first word of CMD names a program that can be run, as execvp
+// would find it.
+bool runnable(const std::string &cmd)
+{
+	std::vector<std::string> words = split(cmd);
+	if (words.empty())
+		return false;
+	const std::string &prog = words[0];
+	if (prog.find('/') != std::string::npos)
+		return access(prog.c_str(), X_OK) == 0;
+	const char *path = getenv("PATH");
+	std::string dirs = path ? path : "/usr/bin:/bin";
+	for (size_t at = 0; at <= dirs.size();) {
+		size_t end = dirs.find(':', at);
+		if (end == std::string::npos)
+			end = dirs.size();
+		std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+		if (access((dir + "/" + prog).c_str(), X_OK) == 0)
+			return true;
+		at = end + 1;
+	}
+	return false;
+}
+
 // Starts CMD (split on blanks) with IN on standard input and OUT on standard
-// output; with TRACED, it stops at its exec and at its exit for the caller.
-pid_t start(const std::string &cmd, const std::string &in, const char *out, bool traced)
+// output (a descriptor when OUT is null); with TRACED, it stops at its exec
+// and at its exit for the caller.
+pid_t start(const std::string &cmd, const std::string &in, const char *out, bool traced,
+	    int outfd = -1)
 {
 	std::vector<std::string> words = split(cmd);
 	std::vector<char *> argv;
@@ -125,9 +171,11 @@ pid_t start(const std::string &cmd, const std::string &in, const char *out, bool
 	}
 	if (pid == 0) {
 		int i = open(in.c_str(), O_RDONLY);
-		int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int o = out ? open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644) : outfd;
 		if (i < 0 || o < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0)
 			_exit(126);
+		if (!out)
+			close(outfd);
 		if (traced)
 			ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
 		execvp(argv[0], argv.data());
@@ -204,28 +252,67 @@ off_t file_size(const std::string &path)
 	return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-bool same_file(const std::string &x, const std::string &y)
+// What a command wrote: its size and a hash of its bytes, so that outputs can
+// be compared without keeping them.
+struct Digest {
+	uint64_t size = 0, hash = 0xcbf29ce484222325; // FNV-1a
+	bool operator==(const Digest &) const = default;
+};
+
+// Runs CMD on IN once, reading what it writes through a pipe.
+Digest digest(const std::string &cmd, const std::string &in, int *status)
 {
-	FILE *f = fopen(x.c_str(), "r"), *g = fopen(y.c_str(), "r");
-	bool same = f && g;
-	while (same) {
-		char p[65536], q[65536];
-		size_t m = fread(p, 1, sizeof p, f), n = fread(q, 1, sizeof q, g);
-		same = m == n && memcmp(p, q, m) == 0;
-		if (m == 0)
-			break;
+	int p[2];
+	if (pipe(p) != 0) {
+		perror("pipe");
+		exit(2);
 	}
-	if (f)
-		fclose(f);
-	if (g)
-		fclose(g);
-	return same;
+	pid_t pid = start(cmd, in, nullptr, false, p[1]);
+	close(p[1]);
+	Digest d;
+	static unsigned char buf[1 << 16];
+	for (ssize_t r; (r = read(p[0], buf, sizeof buf)) != 0;) {
+		if (r < 0 && errno == EINTR)
+			continue;
+		if (r < 0) {
+			perror("read");
+			exit(2);
+		}
+		d.size += (uint64_t)r;
+		for (ssize_t i = 0; i < r; i++)
+			d.hash = (d.hash ^ buf[i]) * 0x100000001b3;
+	}
+	close(p[0]);
+	int st = reap(pid, nullptr);
+	*status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	return d;
 }
 
-[[noreturn]] void usage()
+// The I/O floor, run as a process of its own: reads standard input to the
+// end and writes BYTES bytes, in the block sizes mapgen uses.
+int io_floor(const char *bytes)
 {
-	fprintf(stderr,
-		"usage: mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] MAPGEN\n");
+	static char in[64 * 1024], out[128 * 1024];
+	memset(out, '\n', sizeof out);
+	while (read(0, in, sizeof in) > 0)
+		;
+	for (long long left = atoll(bytes); left > 0;) {
+		ssize_t w = write(1, out, (size_t)std::min<long long>(left, sizeof out));
+		if (w <= 0)
+			return 1;
+		left -= w;
+	}
+	return 0;
+}
+
+[[noreturn]] void usage(const char *why = nullptr, const std::string &what = "")
+{
+	if (why)
+		fprintf(stderr, "mapgen_bench: %s%s\n", why, what.c_str());
+	else
+		fprintf(stderr,
+			"usage: mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] "
+			"[--floor] MAPGEN\n");
 	exit(2);
 }
 
@@ -233,39 +320,51 @@ bool same_file(const std::string &x, const std::string &y)
 
 int main(int argc, char **argv)
 {
+	if (argc == 3 && strcmp(argv[1], "--io-floor") == 0)
+		return io_floor(argv[2]);
 	int runs = 5;
-	bool quick = false;
+	bool quick = false, floor = false;
 	std::string cmd, vs, only;
 	for (int i = 1; i < argc; i++) {
 		std::string a = argv[i];
-		if (a == "--runs" && i + 1 < argc)
-			runs = std::max(1, atoi(argv[++i]));
-		else if (a == "--quick")
+		bool more = i + 1 < argc;
+		if (a == "--runs" && more) {
+			char *end;
+			errno = 0;
+			long r = strtol(argv[++i], &end, 10);
+			if (end == argv[i] || *end || errno || r < 1 || r > 1000)
+				usage("--runs takes a number from 1 to 1000, not ", argv[i]);
+			runs = (int)r;
+		} else if (a == "--quick") {
 			quick = true;
-		else if (a == "--only" && i + 1 < argc)
+		} else if (a == "--floor") {
+			floor = true;
+		} else if (a == "--only" && more) {
 			only = argv[++i];
-		else if (a == "--vs" && i + 1 < argc)
+		} else if (a == "--vs" && more) {
 			vs = argv[++i];
-		else if (a.size() && a[0] == '-')
-			usage();
-		else if (cmd.empty())
+		} else if (a.size() && a[0] == '-') {
+			usage("unknown option or missing value: ", a);
+		} else if (cmd.empty()) {
 			cmd = a;
-		else
-			usage();
+		} else {
+			usage("one command to measure, and --vs for a second: ", a);
+		}
 	}
 	if (cmd.empty())
 		usage();
+	for (const std::string &c : {cmd, vs})
+		if (!c.empty() && !runnable(c))
+			usage("cannot run ", c);
+	// The floor is this program, started again.
+	char self[PATH_MAX];
+	ssize_t selflen = readlink("/proc/self/exe", self, sizeof self - 1);
+	if (floor && selflen <= 0)
+		usage("cannot find this program to measure the floor");
+	std::string floor_cmd = selflen > 0 ? std::string(self, (size_t)selflen) : "";
 
-	char dirt[] = "/tmp/mapgen-bench-XXXXXX";
-	if (!mkdtemp(dirt)) {
-		perror("mkdtemp");
-		return 2;
-	}
-	std::string dir = dirt;
-	// --quick: a hundredth of each stream, for a check that the bench works.
+	// --quick: a hundredth of each large stream, a check that the bench works.
 	long scale = quick ? 100 : 1;
-
-	// The streams; --quick takes a hundredth of each but zero and 1k.
 	struct Stream {
 		const char *name;
 		long ncases;
@@ -277,56 +376,75 @@ int main(int argc, char **argv)
 		{"small-n", 1500000 / scale, 1, 5, small_values, 0},
 		{"mixed", 40000 / scale, 1, 111, wide_values, 0},
 		{"zero", 0, 0, 0, small_values, std::max(runs, 21)},
-		// Memory must not grow with the input: a kilobyte against 200 MB.
+		// Memory must not grow with the input: a kilobyte against 200 MB
+		// (2 MB with --quick).
 		{"1k", 2, 111, 111, small_values, 1},
-		{"200m", 8000000 / scale, 1, 5, small_values, 1},
+		{"big", 8000000 / scale, 1, 5, small_values, 1},
 	};
+	if (!only.empty() && std::none_of(std::begin(streams), std::end(streams),
+					  [&](const Stream &s) { return only == s.name; }))
+		usage("no such stream: ", only);
+
+	const char *tmp = getenv("TMPDIR");
+	snprintf(tmp_dir, sizeof tmp_dir, "%s/mapgen-bench-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+	if (!mkdtemp(tmp_dir)) {
+		fprintf(stderr, "mapgen_bench: %s: %s\n", tmp_dir, strerror(errno));
+		*tmp_dir = 0;
+		return 2;
+	}
+	atexit(remove_temporaries);
+	for (int sig : {SIGINT, SIGTERM, SIGHUP})
+		signal(sig, remove_and_die);
+	snprintf(tmp_in, sizeof tmp_in, "%s/stream.in", tmp_dir);
+	std::string in = tmp_in;
 
 	printf("%-8s %8s %8s %8s %8s %9s %9s", "stream", "in MB", "out MB", "cpu s", "wall s",
 	       "out MB/s", "peak KiB");
 	if (!vs.empty())
 		printf(" %8s %8s %9s %9s %9s", "B cpu s", "B wall s", "B peak", "cpu A/B",
 		       "wall A/B");
+	if (floor)
+		printf(" %9s %9s", "floor cpu", "A/floor");
 	printf("\n");
 	bool failed = false;
 	for (auto &s : streams) {
 		if (!only.empty() && only != s.name)
 			continue;
-		std::string in = dir + "/" + s.name + ".in", outa = dir + "/a.out",
-			    outb = dir + "/b.out";
 		write_stream(in, s.ncases, s.lo, s.hi, s.pair, (uint64_t)(&s - streams) + 1);
-		// One run to a file for the output size (and to compare A with B);
-		// it also warms the page cache.
-		Sample first = run(cmd, in, outa.c_str());
-		double out_mb = (double)file_size(outa) / 1e6;
-		if (first.status != 0) {
-			fprintf(stderr, "%s: %s exited with %d\n", s.name, cmd.c_str(),
-				first.status);
+		// One run for the output's size and hash (to compare A with B); it
+		// also warms the page cache.
+		int status;
+		Digest da = digest(cmd, in, &status);
+		double out_mb = (double)da.size / 1e6;
+		if (status != 0) {
+			fprintf(stderr, "%s: %s exited with %d\n", s.name, cmd.c_str(), status);
 			failed = true;
 		}
-		if (!vs.empty()) {
-			run(vs, in, outb.c_str());
-			if (!same_file(outa, outb)) {
-				fprintf(stderr, "%s: the two commands wrote different output\n",
-					s.name);
-				failed = true;
-			}
+		if (!vs.empty() && !(digest(vs, in, &status) == da)) {
+			fprintf(stderr, "%s: the two commands wrote different output\n", s.name);
+			failed = true;
 		}
+		std::string io = floor_cmd + " --io-floor " + std::to_string(da.size);
 		int n = s.runs ? s.runs : runs;
-		std::vector<double> cpu, wall, bcpu, bwall, rcpu, rwall;
+		std::vector<double> cpu, wall, bcpu, bwall, rcpu, rwall, fcpu, rfloor;
 		long rss = peak_kib(cmd, in), brss = vs.empty() ? 0 : peak_kib(vs, in);
 		for (int r = 0; r < n; r++) {
 			Sample a = run(cmd, in, "/dev/null");
 			cpu.push_back(a.cpu);
 			wall.push_back(a.wall);
+			// Process CPU time is counted in clock ticks: keep the ratios
+			// finite for runs too short to register.
 			if (!vs.empty()) {
 				Sample b = run(vs, in, "/dev/null");
 				bcpu.push_back(b.cpu);
 				bwall.push_back(b.wall);
-				// Process CPU time is counted in clock ticks: keep the
-				// ratio finite for runs too short to register.
 				rcpu.push_back(std::max(a.cpu, 1e-3) / std::max(b.cpu, 1e-3));
 				rwall.push_back(a.wall / b.wall);
+			}
+			if (floor) {
+				Sample f = run(io, in, "/dev/null");
+				fcpu.push_back(f.cpu);
+				rfloor.push_back(std::max(a.cpu, 1e-3) / std::max(f.cpu, 1e-3));
 			}
 		}
 		double w = median(wall);
@@ -335,12 +453,11 @@ int main(int argc, char **argv)
 		if (!vs.empty())
 			printf(" %8.3f %8.4f %9ld %9.3f %9.3f", median(bcpu), median(bwall), brss,
 			       median(rcpu), median(rwall));
+		if (floor)
+			printf(" %9.3f %9.2f", median(fcpu), median(rfloor));
 		printf("\n");
 		fflush(stdout);
 		unlink(in.c_str());
-		unlink(outa.c_str());
-		unlink(outb.c_str());
 	}
-	rmdir(dir.c_str());
 	return failed ? 1 : 0;
 }
