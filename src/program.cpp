@@ -520,8 +520,9 @@ int main(int argc, char **argv)
 		memcpy(o, "END\n\n", 5);
 		olen = (size_t)(o + 5 - obuf);
 	}
-	give_back_input();
+	// The programs go out first: a failed seek must not lose them.
 	flush_out();
+	give_back_input();
 	if (close(1) != 0 && errno != EBADF)
 		die("write error", errno);
 	return 0;
