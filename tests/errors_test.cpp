@@ -2,12 +2,20 @@
 // status 1, and every program before the fault kept whole.
 #include "support.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
+
+// The case "1 5 7" padded with blanks to LEN bytes.
+std::string p57in(size_t len)
+{
+	return "1 5 7" + std::string(len - 5, ' ');
+}
 
 TEST(Errors, BadInput)
 {
@@ -49,6 +57,16 @@ TEST(Errors, BadInput)
 		{"leading zeros do not count", std::string(100000, '0') + "2147483648", "",
 		 "<stdin>:1:1: integer \"" + std::string(32, '0') +
 			 "\"... is outside the 32-bit range"},
+		// Past 18 digits a 64-bit accumulator would wrap: 2^64 + 5 is not 5.
+		{"19 digits", "1000000000000000000", "",
+		 "<stdin>:1:1: integer \"1000000000000000000\" is outside the 32-bit range"},
+		{"20 digits, 2^64 + 5", "1 5 18446744073709551621 0", "",
+		 "<stdin>:1:5: integer \"18446744073709551621\" is outside the 32-bit range"},
+		{"20 digits, 2^64, negative", "-18446744073709551616", "",
+		 "<stdin>:1:1: integer \"-18446744073709551616\" is outside the 32-bit range"},
+		{"2^128 + 1", "1 340282366920938463463374607431768211457 7 0", "",
+		 "<stdin>:1:3: integer \"34028236692093846346337460743176\"... is outside the "
+		 "32-bit range"},
 		// Counts above the table.
 		{"112 pairs", "1 5 7\n\n112 1 1", p57,
 		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit"},
@@ -119,6 +137,39 @@ TEST(Errors, TokensAcrossInputBlocks)
 		}
 }
 
+TEST(Errors, PositionsAtInputBlockBoundaries)
+{
+	// Tokens and newlines on either side of the ends of the input blocks,
+	// however large the blocks a reader takes (up to 64 KiB here).
+	const std::string bad = "1?" + std::string(40, 'z'); // 42 bytes, cut at 32
+	const std::string echo = "\"1?" + std::string(30, 'z') + "\"...";
+	for (size_t block : {4096, 65536})
+		for (size_t at = block - 3; at <= block + 1; at++) {
+			SCOPED_TRACE("at " + std::to_string(at));
+			// A newline as the byte at AT, then a bad token.
+			std::string nl = p57in(at) + "\n" + "  " + bad;
+			Result r = run(nl);
+			EXPECT_EQ(r.err,
+				  "mapgen: <stdin>:2:3: expected an integer, found " + echo + "\n");
+			// A bad token that starts at AT, after a newline at 6.
+			std::string starts = "1 5 7 \n" + std::string(at - 7, ' ') + bad;
+			r = run(starts);
+			EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 6) +
+						 ": expected an integer, found " + echo + "\n");
+			// A long bad token that crosses the block end.
+			std::string crosses = "1 5 7\n" + std::string(at - 26, ' ') + bad;
+			r = run(crosses);
+			EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 25) +
+						 ": expected an integer, found " + echo + "\n");
+			// The input ends after a token that starts at AT, then
+			// newlines.
+			std::string ends = p57in(at - 2) + "\n -1" + "\n\n\n";
+			r = run(ends);
+			EXPECT_EQ(r.err, "mapgen: <stdin>:2:4: input ends after case 2 without a "
+					 "count of 0\n");
+		}
+}
+
 TEST(Errors, FailingOutput)
 {
 	int in = memfile("1 5 7 0"), err = memfile("");
@@ -148,6 +199,44 @@ TEST(Errors, FailingOutput)
 	close(pfd[1]);
 	for (int fd : {in, err, zero, err2})
 		close(fd);
+}
+
+TEST(Errors, FailingSystemCalls)
+{
+	if (!refusals_work())
+		GTEST_SKIP() << "system calls cannot be refused under an emulator";
+	struct {
+		const char *name;
+		Refusal refuse;
+		const char *input;
+		int status;
+		std::string out, err;
+	} cases[] = {
+		// The last write is only known to have landed when close says so.
+		{"close of standard output",
+		 {SYS_close, 0, 1, EIO},
+		 "1 5 7 0",
+		 1,
+		 p57,
+		 "mapgen: write error: Input/output error\n"},
+		{"giving back the rest of the input",
+		 {SYS_lseek, 0, 0, EIO},
+		 "1 5 7 0 rest",
+		 1,
+		 p57,
+		 "mapgen: seek error: Input/output error\n"},
+		// A kernel before 5.14: the buffers are touched one by one instead.
+		{"populating the buffers", {SYS_madvise, 2, 23, EINVAL}, "1 5 7 0", 0, p57, ""},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		int in = memfile(c.input), out = memfile(""), err = memfile("");
+		EXPECT_EQ(run_fds(in, out, err, {}, {c.refuse}), c.status);
+		EXPECT_EQ(slurp(out), c.out);
+		EXPECT_EQ(slurp(err), c.err);
+		for (int fd : {in, out, err})
+			close(fd);
+	}
 }
 
 TEST(Errors, FailingInput)

@@ -76,4 +76,23 @@ TEST(Extremes, Table)
 	}
 }
 
+TEST(Extremes, NumbersOfEveryWidth)
+{
+	// Divisors and multipliers at both ends of every decimal width, the
+	// multipliers with both signs. A divisor is never below -1, and a
+	// multiplier of -2147483648 needs a slot carried over.
+	std::vector<long long> ints, widths{2147483647};
+	for (long long p = 1; p <= 1000000000; p *= 10)
+		widths.insert(widths.end(), {p - 1, p});
+	for (long long v : widths) {
+		ints.insert(ints.end(), {1, v - 1000, 0}); // divisor v, multiplier v
+		ints.insert(ints.end(), {1, -1000, v});    // divisor 0, multiplier -v
+	}
+	ints.insert(ints.end(), {1, 5, 6, 1, -1001, 2147483647, 0});
+	Result r = run(join(ints));
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, *model(ints));
+	EXPECT_NE(r.out.find("\nNUM -2147483648\n"), std::string::npos);
+}
+
 } // namespace

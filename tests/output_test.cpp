@@ -38,6 +38,9 @@ TEST(Output, ExactPrograms)
 		{"empty input", "", ""},
 		{"white space only", " \t\r\n\v\f ", ""},
 		{"signs and leading zeros", "+0001 -0005 +007 -00", head + step(995, 988) + tail},
+		{"more leading zeros than 64 bits hold",
+		 "1 00000000000000000005 -00000000000000000000000000007 +0000000000000000000000",
+		 head + step(1005, 1012) + tail},
 		{"negative outputs", "2 3 -5 8 -2147482000 0",
 		 head + step(1008, 2147483008) + step(1003, 1008) + tail},
 		{"divisor 0 with a large output", "1 -1000 2147483647 0",
@@ -197,6 +200,75 @@ TEST(Output, FullCase)
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 669 + 1);
 	EXPECT_EQ(r.out, *model(ints));
+}
+
+TEST(Output, NothingAboveMinusOneInEveryScanPath)
+{
+	// The case before leaves its last choice on slot 2. Then, in cases short
+	// enough to be scanned slot by slot and long enough for blocks of 8, no
+	// value is above -1: the largest is exactly -1, in one of several
+	// places, or below -1. Every step writes the divisor -1 and works on
+	// slot 2, which now holds pair 3 of the new case.
+	for (int n : {7, 8, 9, 16, 17, 111})
+		for (int at : {-1, 0, 1, n / 2, n - 1}) {
+			SCOPED_TRACE("n " + std::to_string(n) + ", -1 at slot " +
+				     std::to_string(at));
+			std::vector<long long> ints{3, 9, 1, 8, 2, 7, 3, n};
+			for (int i = 0; i < n; i++)
+				ints.insert(ints.end(), {i == at ? -1001 : -1500 - i, -5 - i});
+			ints.push_back(0);
+			Result r = run(join(ints));
+			EXPECT_EQ(r.status, 0) << r.err;
+			EXPECT_EQ(r.out, *model(ints));
+			// 1000 - 1502 - (-7): the new pair in slot 2.
+			EXPECT_EQ(programs(r.out).at(1).substr(0,
+							       head.size() + step(-1, -495).size()),
+				  head + step(-1, -495));
+		}
+}
+
+// Cases of one pair whose programs take BYTES bytes in all (at least 2500).
+std::vector<long long> fillers(size_t bytes)
+{
+	// The programs of (-500, 400) and (-500, -500) take 50 and 51 bytes.
+	std::vector<long long> ints;
+	size_t m = bytes / 50, longer = bytes % 50;
+	for (size_t i = 0; i < m; i++)
+		ints.insert(ints.end(), {1, -500, i < longer ? -500 : 400});
+	return ints;
+}
+
+TEST(Output, FullestOutputBuffer)
+{
+	// The tool writes in blocks of 128 KiB and starts a program in a block
+	// only where the longest program still fits. The longest takes 111
+	// steps whose divisor and multiplier have 10 digits each (a multiplier
+	// of 11 characters needs an output above its key, which the next step
+	// then chooses again, with a multiplier of 0). Land it just short of
+	// the end of the first block, with many programs after it.
+	const size_t block = 128 * 1024;
+	std::vector<long long> longest{111};
+	for (int i = 0; i < 111; i++)
+		longest.insert(longest.end(), {2147482647 - i, i});
+	auto end = [](std::vector<long long> v) {
+		v.push_back(0);
+		return v;
+	};
+	const size_t longlen = model(end(longest))->size();
+	ASSERT_EQ(longlen, 13 + 111 * (8 + 10 + 9 + 10 + 9) + 5);
+	for (size_t shortfall : {0, 1, 2, 3, 4, 46, 100}) {
+		SCOPED_TRACE("the longest program ends " + std::to_string(shortfall) +
+			     " bytes past the block");
+		std::vector<long long> ints = fillers(block - longlen + shortfall);
+		ASSERT_EQ(model(end(ints))->size(), block - longlen + shortfall);
+		ints.insert(ints.end(), longest.begin(), longest.end());
+		std::vector<long long> after = fillers(3 * block);
+		ints.insert(ints.end(), after.begin(), after.end());
+		ints.push_back(0);
+		Result r = run(join(ints));
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_TRUE(r.out == *model(ints));
+	}
 }
 
 } // namespace

@@ -6,11 +6,16 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,9 +71,56 @@ void exec_command(const std::vector<std::string> &command)
 	_exit(127);
 }
 
-int run_fds(int in, int out, int err, const std::vector<std::string> &args)
+#if defined(__x86_64__)
+#define NATIVE_AUDIT_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define NATIVE_AUDIT_ARCH AUDIT_ARCH_AARCH64
+#endif
+
+bool refusals_work()
+{
+	// An emulator would see the filter on its own system calls, not on the
+	// tool's.
+#ifdef NATIVE_AUDIT_ARCH
+	return command().size() == 1;
+#else
+	return false;
+#endif
+}
+
+// The seccomp program for REFUSE: every other call, and every call of
+// another architecture, is allowed.
+static std::vector<sock_filter> filter(const std::vector<Refusal> &refuse)
+{
+	std::vector<sock_filter> f;
+#ifdef NATIVE_AUDIT_ARCH
+	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "low word first");
+	f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+	f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_AUDIT_ARCH, 1, 0));
+	f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+	for (const Refusal &r : refuse) {
+		f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+		f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)r.nr, 0, 3));
+		f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+				     (uint32_t)offsetof(seccomp_data, args[0]) + 8 * r.arg));
+		f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.value, 0, 1));
+		f.push_back(BPF_STMT(BPF_RET | BPF_K,
+				     SECCOMP_RET_ERRNO | ((uint32_t)r.err & SECCOMP_RET_DATA)));
+	}
+	f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+#else
+	if (!refuse.empty())
+		throw std::runtime_error("no system call can be refused here");
+#endif
+	return f;
+}
+
+int run_fds(int in, int out, int err, const std::vector<std::string> &args,
+	    const std::vector<Refusal> &refuse)
 {
 	std::vector<std::string> cmd = command(args);
+	std::vector<sock_filter> f = filter(refuse);
+	sock_fprog prog{(unsigned short)f.size(), f.data()};
 	pid_t pid = fork();
 	if (pid < 0)
 		throw std::runtime_error("fork failed");
@@ -84,6 +136,9 @@ int run_fds(int in, int out, int err, const std::vector<std::string> &args)
 				dup2(fds[i], i);
 		}
 		signal(SIGPIPE, SIG_DFL);
+		if (!refuse.empty() && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+					prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0))
+			_exit(126);
 		exec_command(cmd);
 	}
 	int st;

@@ -20,13 +20,25 @@ std::vector<std::string> command(const std::vector<std::string> &args = {});
 // Starts COMMAND in this (forked) process; never returns.
 [[noreturn]] void exec_command(const std::vector<std::string> &command);
 
+// A system call refused to the tool: call NR fails with ERR when its
+// argument ARG (its low 32 bits) is VALUE. Installed with seccomp in the
+// child just before exec; refusals_work() says whether this machine can.
+struct Refusal {
+	long nr;
+	int arg;
+	uint32_t value;
+	int err;
+};
+bool refusals_work();
+
 // Runs mapgen with INPUT on standard input (a regular file).
 Result run(const std::string &input, const std::vector<std::string> &args = {});
 
 // Runs mapgen with the given descriptors as its standard streams; a
 // descriptor of -1 leaves that stream closed. Output sent to OUT or ERR is
 // not captured.
-int run_fds(int in, int out, int err, const std::vector<std::string> &args = {});
+int run_fds(int in, int out, int err, const std::vector<std::string> &args = {},
+	    const std::vector<Refusal> &refuse = {});
 
 // A regular file in memory holding DATA, offset 0.
 int memfile(const std::string &data);
