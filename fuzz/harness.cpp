@@ -32,8 +32,8 @@ static int tool_status;
 	longjmp(tool_exit, 1);
 }
 
-// AFL++'s LLVM instrumentation fails on ifuncs, so the scan is built for the
-// baseline target only.
+// AFL++'s LLVM instrumentation fails on ifuncs, so the vector code is built
+// for the baseline target only.
 #define MAPGEN_BASELINE
 #define exit exit_to_harness
 #define main mapgen_main
@@ -97,6 +97,8 @@ void reset()
 	memset(b, 0, sizeof b);
 	memset(keyline, 0, sizeof keyline);
 	memset(keycol, 0, sizeof keycol);
+	memset(order, 0, sizeof order);
+	next = best = bestslot = 0;
 	memset(ibuf, 0, sizeof ibuf);
 	ip = ie = ibuf;
 	ibase = 0;

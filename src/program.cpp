@@ -42,6 +42,13 @@ static int n, a[CAP], b[CAP];
 static int mx, indexx, diff;
 static uint64_t keyline[CAP], keycol[CAP];
 
+// A case of 8 pairs or more is ranked once: order lists its slots largest key
+// first (equal keys by slot). Then the next slot to leave the keys, order[next],
+// and best, the largest output chosen so far (in the lowest slot, bestslot),
+// are all that a step has to compare; see main.
+static int order[CAP];
+static int next, best, bestslot;
+
 // Input: [ibuf, ie) holds the bytes from stream offset ibase on; *ie is a
 // NUL sentinel that stops the byte loops at the end of the data.
 alignas(4096) static unsigned char ibuf[IBUFSZ + 1];
@@ -287,50 +294,68 @@ static inline bool read_int(int *v)
 	return true;
 }
 
-// The scan runs on vectors of 8 slots through the compilers' vector
+// The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
+// slot holding it, into mx and indexx; with no value above -1, mx is -1 and
+// indexx stays. One pass without a branch on the values, which short cases
+// would mispredict.
+static void scan(void)
+{
+	int m = -1, at = indexx;
+	for (int i = 0; i < n; i++) {
+		bool gt = a[i] > m;
+		m = gt ? a[i] : m;
+		at = gt ? i : at;
+	}
+	mx = m;
+	indexx = at;
+}
+
+// The ranking runs on vectors of 8 slots through the compilers' vector
 // extensions: SSE2 on x86-64, NEON on aarch64, plain code elsewhere. On
 // x86-64 it is also built for AVX2 and the variant is picked at start-up;
 // MAPGEN_BASELINE builds the portable variant alone.
 typedef int lanes __attribute__((vector_size(32)));
 typedef int half __attribute__((vector_size(16)));
 #if defined(__x86_64__) && !defined(MAPGEN_BASELINE)
-#define SCAN_VARIANTS __attribute__((target_clones("avx2", "default")))
+#define RANK_VARIANTS __attribute__((target_clones("avx2", "default")))
 #else
-#define SCAN_VARIANTS
+#define RANK_VARIANTS
 #endif
 
-// The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
-// slot holding it, into mx and indexx; with no value above -1, mx is -1 and
-// indexx stays. It first takes the largest value, 8 slots at a time (the
-// last block may overlap the one before), then looks for the first slot
-// that holds it. Fewer than 8 slots are visited one by one.
-SCAN_VARIANTS static void scan(void)
+// The sum of the lanes of V.
+static inline int lanes_sum(const lanes &v)
 {
-	int m = -1;
-	if (n >= 8) {
-		lanes best, v;
-		memcpy(&best, a, sizeof best);
-		for (int i = 8; i < n; i += 8) {
-			memcpy(&v, a + (i + 8 <= n ? i : n - 8), sizeof v);
-			best = v > best ? v : best;
+	half lo, hi;
+	memcpy(&lo, &v, sizeof lo);
+	memcpy(&hi, (char *)&v + sizeof lo, sizeof hi);
+	lo += hi;
+	return lo[0] + lo[1] + lo[2] + lo[3];
+}
+
+// Fills order for a case of 8 slots or more, whose values are still its
+// keys. Slot i's place is the number of slots with a larger key, counted 8
+// at a time (the last block overlaps the one before, and its lanes below
+// that block's end do not count); slots with equal keys share that count and
+// take the places from there in slot order.
+RANK_VARIANTS static void rank_slots(void)
+{
+	const lanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
+	const lanes fresh = lane + (n - 8) >= (n & ~7);
+	for (int i = 0; i < n; i++)
+		order[i] = -1;
+	for (int i = 0; i < n; i++) {
+		lanes larger = {}, v;
+		for (int k = 0; k + 8 <= n; k += 8) {
+			memcpy(&v, a + k, sizeof v);
+			larger += v > a[i];
 		}
-		half lo, hi;
-		memcpy(&lo, &best, sizeof lo);
-		memcpy(&hi, (char *)&best + sizeof lo, sizeof hi);
-		lo = hi > lo ? hi : lo;
-		for (int l = 0; l < 4; l++)
-			m = lo[l] > m ? lo[l] : m;
-	} else {
-		for (int i = 0; i < n; i++)
-			m = a[i] > m ? a[i] : m;
+		memcpy(&v, a + n - 8, sizeof v);
+		larger += (v > a[i]) & fresh;
+		int at = -lanes_sum(larger); // a true comparison is -1
+		while (order[at] != -1)
+			at++;
+		order[at] = i;
 	}
-	mx = m;
-	if (m == -1)
-		return;
-	int at = 0;
-	while (a[at] != m)
-		at++;
-	indexx = at;
 }
 
 static const char digit_pairs[] = "00010203040506070809"
@@ -360,7 +385,7 @@ static const char digit_pairs[] = "00010203040506070809"
 		// up, on any byte order.
 		const unsigned char *hi = (const unsigned char *)digit_pairs + u / 100 * 2;
 		const unsigned char *lo = (const unsigned char *)digit_pairs + u % 100 * 2;
-		uint32_t w = hi[0] | hi[1] << 8 | (uint32_t)lo[0] << 16 | (uint32_t)lo[1] << 24;
+		uint32_t w = (uint32_t)(hi[0] | hi[1] << 8) | (uint32_t)(lo[0] | lo[1] << 8) << 16;
 		int len = 1 + (u >= 10) + (u >= 100) + (u >= 1000);
 		w >>= 8 * (4 - len);
 		for (int k = 0; k < 4; k++)
@@ -500,8 +525,38 @@ int main(int argc, char **argv)
 		char *o = obuf + olen;
 		memcpy(o, "NUM 1000\nADD\n", 13);
 		o += 13;
+		// Each step chooses the largest value above -1. In a ranked case
+		// that is the larger of the next key in rank order and the best
+		// output chosen so far (the lower slot on a tie), for only a chosen
+		// slot changes, to its output, and never again. From a step that
+		// finds nothing above -1 (it works on an older slot), and in
+		// smaller cases, each step scans.
+		bool ranked = n >= 8;
+		if (ranked) {
+			rank_slots();
+			next = 0;
+			best = -1;
+		}
 		for (int s = 0; s < n; s++) {
-			scan();
+			if (ranked) {
+				int k = order[next];
+				bool again = best > a[k] || (best == a[k] && bestslot < k);
+				ranked = (again ? best : a[k]) > -1;
+				if (ranked && again) {
+					mx = best;
+					indexx = bestslot;
+				} else if (ranked) {
+					mx = a[k];
+					indexx = k;
+					next++;
+					if (b[k] > best || (b[k] == best && k < bestslot)) {
+						best = b[k];
+						bestslot = k;
+					}
+				}
+			}
+			if (!ranked)
+				scan();
 			memcpy(o, "DUP\nNUM ", 8);
 			o = put_int(o + 8, mx);
 			memcpy(o, "\nDIV\nNUM ", 9);

@@ -22,6 +22,11 @@ TEST(Output, ExactPrograms)
 		{"an output above the keys is chosen again", "3 1 5000 2 3 0 1 0",
 		 head + step(1002, 999) + step(1001, -3999) + step(5000, 0) + tail},
 		{"key -1000 gives divisor 0", "1 -1000 4 0", head + step(0, -4) + tail},
+		{"equal outputs chosen again: the lower slot, carried into the next case",
+		 "8 1000 500 2000 500 -600 0 -600 0 -600 0 -600 0 -600 0 -600 0 2 -2000 3 -3000 4 0",
+		 head + step(3000, 2500) + step(2000, 1500) + step(500, 0) + step(500, 0) +
+			 step(500, 0) + step(500, 0) + step(500, 0) + step(500, 0) + tail + head +
+			 step(-1, -1003) + step(3, 0) + tail},
 		{"nothing above -1: divisor -1 on the slot chosen last", "2 5 6 7 8 1 -2000 3 0",
 		 head + step(1007, 999) + step(1005, 999) + tail + head + step(-1, -1003) + tail},
 		{"nothing chosen since the start: slot 0", "1 -2000 3 0",
@@ -202,29 +207,38 @@ TEST(Output, FullCase)
 	EXPECT_EQ(r.out, *model(ints));
 }
 
-TEST(Output, NothingAboveMinusOneInEveryScanPath)
+TEST(Output, NothingAboveMinusOne)
 {
-	// The case before leaves its last choice on slot 2. Then, in cases short
-	// enough to be scanned slot by slot and long enough for blocks of 8, no
-	// value is above -1: the largest is exactly -1, in one of several
-	// places, or below -1. Every step writes the divisor -1 and works on
-	// slot 2, which now holds pair 3 of the new case.
+	// The case before leaves its last choice on slot 2. Then, in cases of
+	// fewer than 8 pairs and of 8 or more (which are ranked first), no value
+	// is above -1: the largest is exactly -1, in one of several places, or
+	// below -1. Every step writes the divisor -1 and works on slot 2, which
+	// now holds pair 3 of the new case. With a lead, the first two steps
+	// choose slots 1 and 0 (outputs below -1) and the rest work on slot 0.
 	for (int n : {7, 8, 9, 16, 17, 111})
-		for (int at : {-1, 0, 1, n / 2, n - 1}) {
-			SCOPED_TRACE("n " + std::to_string(n) + ", -1 at slot " +
-				     std::to_string(at));
-			std::vector<long long> ints{3, 9, 1, 8, 2, 7, 3, n};
-			for (int i = 0; i < n; i++)
-				ints.insert(ints.end(), {i == at ? -1001 : -1500 - i, -5 - i});
-			ints.push_back(0);
-			Result r = run(join(ints));
-			EXPECT_EQ(r.status, 0) << r.err;
-			EXPECT_EQ(r.out, *model(ints));
-			// 1000 - 1502 - (-7): the new pair in slot 2.
-			EXPECT_EQ(programs(r.out).at(1).substr(0,
-							       head.size() + step(-1, -495).size()),
-				  head + step(-1, -495));
-		}
+		for (int at : {-1, 0, 1, n / 2, n - 1})
+			for (bool lead : {false, true}) {
+				SCOPED_TRACE("n " + std::to_string(n) + ", -1 at slot " +
+					     std::to_string(at) + (lead ? ", after a lead" : ""));
+				std::vector<long long> ints{3, 9, 1, 8, 2, 7, 3, n};
+				for (int i = 0; i < n; i++)
+					ints.insert(ints.end(),
+						    {i == at ? -1001 : -1500 - i, -5 - i});
+				if (lead) {
+					ints[8] = 5;
+					ints[10] = 7;
+				}
+				ints.push_back(0);
+				Result r = run(join(ints));
+				EXPECT_EQ(r.status, 0) << r.err;
+				EXPECT_EQ(r.out, *model(ints));
+				// Without a lead, 1000 - 1502 - (-7): the new pair in slot 2.
+				std::string first =
+					head +
+					(lead ? step(1007, 1013) + step(1005, 1010) + step(-1, 0)
+					      : step(-1, -495));
+				EXPECT_EQ(programs(r.out).at(1).substr(0, first.size()), first);
+			}
 }
 
 // Cases of one pair whose programs take BYTES bytes in all (at least 2500).

@@ -51,10 +51,10 @@ std::string slurp(int fd)
 
 std::vector<std::string> command(const std::vector<std::string> &args)
 {
-	const char *scan = getenv("MAPGEN_SCAN");
-	bool baseline = scan && std::string(scan) == "baseline";
+	const char *variant = getenv("MAPGEN_VARIANT");
+	bool baseline = variant && std::string(variant) == "baseline";
 	if (baseline && !*MAPGEN_BASELINE_BIN)
-		throw std::runtime_error("this build has no separate baseline scan");
+		throw std::runtime_error("this build has no separate baseline variant");
 	std::vector<std::string> cmd{MAPGEN_EMULATOR};
 	cmd.push_back(baseline ? MAPGEN_BASELINE_BIN : MAPGEN_BIN);
 	cmd.insert(cmd.end(), args.begin(), args.end());

@@ -13,8 +13,8 @@ struct Result {
 };
 
 // The command line that starts the tool under test with ARGS: the build
-// that MAPGEN_SCAN names (the portable scan for "baseline"), through the
-// emulator of a cross build.
+// that MAPGEN_VARIANT names (the portable vector code alone for
+// "baseline"), through the emulator of a cross build.
 std::vector<std::string> command(const std::vector<std::string> &args = {});
 
 // Starts COMMAND in this (forked) process; never returns.
