@@ -17,12 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// C library headers before glibc 2.34 lack it; the kernel's number is the
-// same on x86-64 and aarch64, and a kernel without it refuses the call.
+// The build gives the project's version.
 #ifndef MAPGEN_VERSION
 #define MAPGEN_VERSION "(unversioned build)"
 #endif
 
+// C library headers before glibc 2.34 lack it; the kernel's number is the
+// same on x86-64 and aarch64, and a kernel without it refuses the call.
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
