@@ -90,6 +90,15 @@ static void flush_out(void)
 	olen = 0;
 }
 
+// Closes standard output: only now is the last write known to have landed.
+// A standard output that was closed from the start is no failure when nothing
+// had to be written (a write would have failed first).
+static void close_out(void)
+{
+	if (close(1) != 0 && errno != EBADF)
+		die("write error", errno);
+}
+
 // Reports bad input at LINE:COL after writing out the programs of the cases
 // before it; nothing of the current case has reached the output buffer.
 [[noreturn]] __attribute__((format(printf, 3, 4))) static void fail_at(uint64_t l, uint64_t c,
@@ -419,8 +428,7 @@ static const char digit_pairs[] = "00010203040506070809"
 	olen = strlen(text);
 	memcpy(obuf, text, olen);
 	flush_out();
-	if (close(1) != 0 && errno != EBADF)
-		die("write error", errno);
+	close_out();
 	exit(0);
 }
 
@@ -579,7 +587,6 @@ int main(int argc, char **argv)
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();
 	give_back_input();
-	if (close(1) != 0 && errno != EBADF)
-		die("write error", errno);
+	close_out();
 	return 0;
 }
