@@ -184,6 +184,12 @@ pid_t start(const std::string &cmd, const std::string &in, const char *out, bool
 	return pid;
 }
 
+// The exit status of a reaped process, or 128 + the signal that ended it.
+int exit_status(int st)
+{
+	return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
 int reap(pid_t pid, rusage *ru)
 {
 	int st;
@@ -204,7 +210,7 @@ Sample run(const std::string &cmd, const std::string &in, const char *out)
 	double wall = now() - t0;
 	double cpu = (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 +
 		     (double)ru.ru_stime.tv_sec + (double)ru.ru_stime.tv_usec / 1e6;
-	int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	int status = exit_status(st);
 	return {cpu, wall, status};
 }
 
@@ -284,7 +290,7 @@ Digest digest(const std::string &cmd, const std::string &in, int *status)
 	}
 	close(p[0]);
 	int st = reap(pid, nullptr);
-	*status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	*status = exit_status(st);
 	return d;
 }
 
