@@ -6,6 +6,7 @@
 // tables, then write its program. Input and output go through fixed buffers
 // and plain read(2) and write(2); nothing is allocated.
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -272,7 +273,9 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 // last token ended; so the line count is kept here until the token is read.
 // The branches here are the ones usual input predicts well; a sign, say, is
 // taken by a branch rather than arithmetic on the pointer, which would make
-// every token wait for the byte before it.
+// every token wait for the byte before it. With std::from_chars in place of
+// the digit loop the tool took 1.08 to 1.13 times as long (the benchmark's
+// max-n, small-n and mixed streams), so the loop stays.
 static inline bool read_int(int *v)
 {
 	const unsigned char *p = ip;
@@ -368,19 +371,50 @@ RANK_VARIANTS static void rank_slots(void)
 	}
 }
 
-static const char digit_pairs[] = "00010203040506070809"
-				  "10111213141516171819"
-				  "20212223242526272829"
-				  "30313233343536373839"
-				  "40414243444546474849"
-				  "50515253545556575859"
-				  "60616263646566676869"
-				  "70717273747576777879"
-				  "80818283848586878889"
-				  "90919293949596979899";
+// The four digits of every number below 10000, leading zeros included. It
+// takes 40 KB, of which a run touches only the entries it writes; one load
+// then gives a group of four digits.
+struct digit_table {
+	char d[10000][4];
+};
+static constexpr digit_table make_four_digits()
+{
+	digit_table t{};
+	for (int u = 0; u < 10000; u++) {
+		t.d[u][0] = (char)('0' + u / 1000);
+		t.d[u][1] = (char)('0' + u / 100 % 10);
+		t.d[u][2] = (char)('0' + u / 10 % 10);
+		t.d[u][3] = (char)('0' + u % 10);
+	}
+	return t;
+}
+static constexpr digit_table four_digits = make_four_digits();
 
-// Writes v in decimal at o and returns the end. It may write up to 3 bytes
-// of scratch past the end, which the caller overwrites.
+// Writes u, below 10000, at o without its leading zeros and returns the end.
+// The zeros are shifted out, not branched on, for random numbers would
+// mispredict their length. It writes 4 bytes in any case.
+static inline char *put_lead(char *o, uint32_t u)
+{
+	int len = 1 + (u >= 10) + (u >= 100) + (u >= 1000);
+	uint32_t w;
+	memcpy(&w, four_digits.d[u], 4);
+	// Towards the first byte in memory, on either byte order.
+	w = std::endian::native == std::endian::little ? w >> 8 * (4 - len) : w << 8 * (4 - len);
+	memcpy(o, &w, 4);
+	return o + len;
+}
+
+// Writes u, below 10000, at o as four digits and returns the end.
+static inline char *put4(char *o, uint32_t u)
+{
+	memcpy(o, four_digits.d[u], 4);
+	return o + 4;
+}
+
+// Writes v in decimal at o and returns the end: groups of four digits, the
+// first without its leading zeros. It may write up to 3 bytes of scratch past
+// the end, which the caller overwrites. With std::to_chars in its place the
+// tool took 1.05 (mixed) to 1.2 (max-n) times as long.
 [[gnu::always_inline]] static inline char *put_int(char *o, int v)
 {
 	uint32_t u = (uint32_t)v;
@@ -388,37 +422,11 @@ static const char digit_pairs[] = "00010203040506070809"
 		*o++ = '-';
 		u = 0u - u;
 	}
-	if (u < 10000) {
-		// Four digits at once, then the leading zeros shifted out: no
-		// branch on the number's length, which random data mispredicts.
-		// The word holds the digits first to last from its low byte
-		// up, on any byte order.
-		const unsigned char *hi = (const unsigned char *)digit_pairs + u / 100 * 2;
-		const unsigned char *lo = (const unsigned char *)digit_pairs + u % 100 * 2;
-		uint32_t w = (uint32_t)(hi[0] | hi[1] << 8) | (uint32_t)(lo[0] | lo[1] << 8) << 16;
-		int len = 1 + (u >= 10) + (u >= 100) + (u >= 1000);
-		w >>= 8 * (4 - len);
-		for (int k = 0; k < 4; k++)
-			o[k] = (char)(w >> 8 * k);
-		return o + len;
-	}
-	int len = u < 100000       ? 5
-		  : u < 1000000    ? 6
-		  : u < 10000000   ? 7
-		  : u < 100000000  ? 8
-		  : u < 1000000000 ? 9
-				   : 10;
-	char *e = o + len;
-	while (u >= 100) {
-		e -= 2;
-		memcpy(e, digit_pairs + u % 100 * 2, 2);
-		u /= 100;
-	}
-	if (u >= 10)
-		memcpy(e - 2, digit_pairs + u * 2, 2);
-	else
-		e[-1] = (char)('0' + u);
-	return o + len;
+	if (u < 10000)
+		return put_lead(o, u);
+	if (u < 100000000)
+		return put4(put_lead(o, u / 10000), u % 10000);
+	return put4(put4(put_lead(o, u / 100000000), u / 10000 % 10000), u % 10000);
 }
 
 // Writes TEXT to standard output and ends the run with status 0, or 1 if
