@@ -80,6 +80,19 @@ TEST(Errors, BadInput)
 		 "1 5 7\n1 -1002 2147483647 0", p57,
 		 "<stdin>:2:3: case 2, pair 1: shifted key -2 minus output 2147483647 leaves the "
 		 "32-bit range"},
+		// More empty lines than a byte could count.
+		{"after 300 empty lines", "1 5 7" + std::string(300, '\n') + "x", p57,
+		 "<stdin>:301:1: expected an integer, found \"x\""},
+		// A multiplier is reported at its key, also when the output
+		// comes on a later line, read the long way.
+		{"multiplier below the bottom, the output on the next line",
+		 "1 -1002\n000000000000000000002147483647 0", "",
+		 "<stdin>:1:3: case 1, pair 1: shifted key -2 minus output 2147483647 leaves the "
+		 "32-bit range"},
+		{"the same, the key with leading zeros",
+		 "1\n\n -0000000000000000000001002\n2147483647 0", "",
+		 "<stdin>:3:2: case 1, pair 1: shifted key -2 minus output 2147483647 leaves the "
+		 "32-bit range"},
 		{"at the third step: nothing of the case is written",
 		 "1 5 7 3 5 -1 6 -1\n -1000 -2147483648 0", p57,
 		 "<stdin>:2:2: case 2, pair 3: shifted key 0 minus output -2147483648 leaves the "
@@ -161,6 +174,13 @@ TEST(Errors, PositionsAtInputBlockBoundaries)
 			r = run(crosses);
 			EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 25) +
 						 ": expected an integer, found " + echo + "\n");
+			// The key of a pair whose first step overflows ends just
+			// before AT, and a newline comes before its output.
+			std::string key = "1 5 7\n" + std::string(at - 13, ' ') + "1 -1002";
+			r = run(key + "\n2147483647 0");
+			EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 10) +
+						 ": case 2, pair 1: shifted key -2 minus output "
+						 "2147483647 leaves the 32-bit range\n");
 			// The input ends after a token that starts at AT, then
 			// newlines.
 			std::string ends = p57in(at - 2) + "\n -1" + "\n\n\n";
