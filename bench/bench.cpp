@@ -381,7 +381,7 @@ int main(int argc, char **argv)
 		{"max-n", 20000 / scale, 111, 111, small_values, 0},
 		{"small-n", 1500000 / scale, 1, 5, small_values, 0},
 		{"mixed", 40000 / scale, 1, 111, wide_values, 0},
-		{"zero", 0, 0, 0, small_values, std::max(runs, 21)},
+		{"zero", 0, 0, 0, small_values, std::max(runs, 201)},
 		// Memory must not grow with the input: a kilobyte against 200 MB
 		// (2 MB with --quick).
 		{"1k", 2, 111, 111, small_values, 1},
