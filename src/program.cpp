@@ -371,9 +371,10 @@ RANK_VARIANTS static void rank_slots(void)
 	}
 }
 
-// The four digits of every number below 10000, leading zeros included. It
-// takes 40 KB, of which a run touches only the entries it writes; one load
-// then gives a group of four digits.
+// The four digits of every number below 10000, leading zeros included, built
+// at compile time (the struct lets a function return the array). It takes
+// 40 KB, of which a run touches only the entries it writes; one load then
+// gives a group of four digits.
 struct digit_table {
 	char d[10000][4];
 };
