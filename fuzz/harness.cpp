@@ -32,9 +32,6 @@ static int tool_status;
 	longjmp(tool_exit, 1);
 }
 
-// AFL++'s LLVM instrumentation fails on ifuncs, so the vector code is built
-// for the baseline target only.
-#define MAPGEN_BASELINE
 #define exit exit_to_harness
 #define main mapgen_main
 #include "../src/program.cpp"
@@ -98,7 +95,8 @@ void reset()
 	memset(keyline, 0, sizeof keyline);
 	memset(keycol, 0, sizeof keycol);
 	memset(order, 0, sizeof order);
-	next = best = bestslot = 0;
+	next = top = 0;
+	walk = false;
 	memset(ibuf, 0, sizeof ibuf);
 	ip = ie = ibuf;
 	ibase = 0;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,37 +22,50 @@
 #define MAPGEN_VERSION "(unversioned build)"
 #endif
 
-// C library headers before glibc 2.34 lack it; the kernel's number is the
-// same on x86-64 and aarch64, and a kernel without it refuses the call.
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
+// Bytes of input read at a time; any size from 1 up gives the same output
+// and messages, and a small one exercises every refill path.
+#ifndef MAPGEN_INPUT_BUFFER
+#define MAPGEN_INPUT_BUFFER 65536
 #endif
 
 enum {
 	CAP = 111,    // pairs per case
 	SHIFT = 1000, // key shift, added to keys here and to the input by the prologue
-	IBUFSZ = 64 * 1024,
+	IBUFSZ = MAPGEN_INPUT_BUFFER,
 	OBUFSZ = 128 * 1024,
-	// The longest program: prologue, 111 steps of 48 bytes at most, epilogue.
-	PROGMAX = 13 + CAP * 48 + 5,
 	ECHOMAX = 32, // bytes of a bad token shown in a diagnostic
+	MSGMAX = 512, // bytes of a diagnostic, newline included
+	RANKMIN = 8,  // pairs from which a case is ranked rather than scanned
 };
+static_assert(IBUFSZ >= 1, "the input buffer needs a byte");
+
+// The program text around the numbers. The prologue's 1000 is SHIFT.
+static constexpr char PROLOGUE[] = "NUM 1000\nADD\n", DUP_NUM[] = "DUP\nNUM ",
+		      DIV_NUM[] = "\nDIV\nNUM ", MUL_SUB[] = "\nMUL\nSUB\n", EPILOGUE[] = "END\n\n";
+// A divisor is -1 or a value above it, 10 characters at most; a multiplier
+// is any 32-bit value, 11 at most. A whole program fits in the output buffer.
+static constexpr size_t STEPMAX =
+	sizeof DUP_NUM - 1 + 10 + sizeof DIV_NUM - 1 + 11 + sizeof MUL_SUB - 1;
+static constexpr size_t PROGMAX = sizeof PROLOGUE - 1 + CAP * STEPMAX + sizeof EPILOGUE - 1;
+static_assert(STEPMAX == 47 && OBUFSZ >= PROGMAX);
 
 // The case table, the step registers, and where each pair's key was read.
 static int n, a[CAP], b[CAP];
 static int mx, indexx, diff;
 static uint64_t keyline[CAP], keycol[CAP];
 
-// A case of 8 pairs or more is ranked once: order lists its slots largest key
-// first (equal keys by slot). Then the next slot to leave the keys, order[next],
-// and best, the largest output chosen so far (in the lowest slot, bestslot),
-// are all that a step has to compare; see main.
+// A case of RANKMIN pairs or more is ranked once: order lists its slots
+// largest key first, equal keys by slot. While walk holds, the values in a
+// are exactly these: the keys of order[next] on, and the outputs of the
+// slots chosen before, of which top is the largest (the lowest slot on a
+// tie; -1 while none is chosen). See choose().
 static int order[CAP];
-static int next, best, bestslot;
+static int next, top;
+static bool walk;
 
 // Input: [ibuf, ie) holds the bytes from stream offset ibase on; *ie is a
 // NUL sentinel that stops the byte loops at the end of the data.
-alignas(4096) static unsigned char ibuf[IBUFSZ + 1];
+static unsigned char ibuf[IBUFSZ + 1];
 static const unsigned char *ip = ibuf, *ie = ibuf;
 static uint64_t ibase;
 static bool ieof;
@@ -63,17 +75,40 @@ static uint64_t endline, endcol;     // just past the last token, for an early e
 static unsigned char echo[ECHOMAX];  // the first bytes of the current token
 static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
 
-alignas(4096) static char obuf[OBUFSZ];
+static char obuf[OBUFSZ];
 static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
+// Diagnostics are built in a buffer of MSGMAX bytes: add() appends to the
+// LEN bytes there so far and returns the new length, cut so that the
+// newline that say() adds always fits.
+static size_t vadd(char *msg, size_t len, const char *fmt, va_list ap)
+{
+	int r = vsnprintf(msg + len, MSGMAX - 1 - len, fmt, ap);
+	size_t end = r < 0 ? len : len + (size_t)r;
+	return end < MSGMAX - 2 ? end : MSGMAX - 2;
+}
+
+__attribute__((format(printf, 3, 4))) static size_t add(char *msg, size_t len, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	len = vadd(msg, len, fmt, ap);
+	va_end(ap);
+	return len;
+}
+
+static void say(char *msg, size_t len)
+{
+	msg[len++] = '\n';
+	(void)!write(2, msg, len);
+}
+
 [[noreturn]] static void die(const char *what, int err)
 {
-	char msg[256];
-	int len = snprintf(msg, sizeof msg, "mapgen: %s: %s\n", what, strerror(err));
-	if (len > 0)
-		(void)!write(2, msg, (size_t)len < sizeof msg ? (size_t)len : sizeof msg - 1);
+	char msg[MSGMAX];
+	say(msg, add(msg, 0, "mapgen: %s: %s", what, strerror(err)));
 	exit(1);
 }
 
@@ -100,34 +135,37 @@ static void close_out(void)
 		die("write error", errno);
 }
 
-// Reports bad input at LINE:COL after writing out the programs of the cases
-// before it; nothing of the current case has reached the output buffer.
+// Writes "mapgen: <stdin>:LINE:COL: " and the message as one line, after
+// writing out the programs of the cases before it.
+static void vreport_at(uint64_t l, uint64_t c, const char *fmt, va_list ap)
+{
+	flush_out();
+	char msg[MSGMAX];
+	size_t len = add(msg, 0, "mapgen: <stdin>:%llu:%llu: ", (unsigned long long)l,
+			 (unsigned long long)c);
+	say(msg, vadd(msg, len, fmt, ap));
+}
+
+// Ends the run on bad input at LINE:COL; nothing of the current case has
+// reached the output buffer.
 [[noreturn]] __attribute__((format(printf, 3, 4))) static void fail_at(uint64_t l, uint64_t c,
 								       const char *fmt, ...)
 {
-	flush_out();
-	char msg[512];
-	int len = snprintf(msg, sizeof msg, "mapgen: <stdin>:%llu:%llu: ", (unsigned long long)l,
-			   (unsigned long long)c);
 	va_list ap;
 	va_start(ap, fmt);
-	len += vsnprintf(msg + len, sizeof msg - (size_t)len - 1, fmt, ap);
+	vreport_at(l, c, fmt, ap);
 	va_end(ap);
-	if ((size_t)len > sizeof msg - 2)
-		len = sizeof msg - 2;
-	msg[len++] = '\n';
-	(void)!write(2, msg, (size_t)len);
 	exit(1);
 }
 
+// The same, just past the last token, where the input ended too soon.
 [[noreturn]] __attribute__((format(printf, 1, 2))) static void fail_at_end(const char *fmt, ...)
 {
-	char msg[256];
 	va_list ap;
 	va_start(ap, fmt);
-	vsnprintf(msg, sizeof msg, fmt, ap);
+	vreport_at(endline, endcol, fmt, ap);
 	va_end(ap);
-	fail_at(endline, endcol, "%s", msg);
+	exit(1);
 }
 
 // The byte column of the last token, which lies on the current line.
@@ -273,9 +311,8 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 // last token ended; so the line count is kept here until the token is read.
 // The branches here are the ones usual input predicts well; a sign, say, is
 // taken by a branch rather than arithmetic on the pointer, which would make
-// every token wait for the byte before it. With std::from_chars in place of
-// the digit loop the tool took 1.08 to 1.13 times as long (the benchmark's
-// max-n, small-n and mixed streams), so the loop stays.
+// every token wait for the byte before it. The digit loop is faster than
+// std::from_chars, which checks for overflow at every digit.
 static inline bool read_int(int *v)
 {
 	const unsigned char *p = ip;
@@ -323,52 +360,48 @@ static void scan(void)
 	indexx = at;
 }
 
-// The ranking runs on vectors of 8 slots through the compilers' vector
-// extensions: SSE2 on x86-64, NEON on aarch64, plain code elsewhere. On
-// x86-64 it is also built for AVX2 and the variant is picked at start-up;
-// MAPGEN_BASELINE builds the portable variant alone.
-typedef int lanes __attribute__((vector_size(32)));
-typedef int half __attribute__((vector_size(16)));
-#if defined(__x86_64__) && !defined(MAPGEN_BASELINE)
-#define RANK_VARIANTS __attribute__((target_clones("avx2", "default")))
-#else
-#define RANK_VARIANTS
-#endif
-
-// The sum of the lanes of V.
-static inline int lanes_sum(const lanes &v)
+// Fills order for a case whose values are still its keys. A slot's place is
+// the number of slots with a larger key, a count that compilers turn into
+// vector code by themselves; slots with equal keys share it and take the
+// places from there in slot order.
+static void rank_slots(void)
 {
-	half lo, hi;
-	memcpy(&lo, &v, sizeof lo);
-	memcpy(&hi, (char *)&v + sizeof lo, sizeof hi);
-	lo += hi;
-	return lo[0] + lo[1] + lo[2] + lo[3];
-}
-
-// Fills order for a case of 8 slots or more, whose values are still its
-// keys. Slot i's place is the number of slots with a larger key, counted 8
-// at a time (the last block overlaps the one before, and its lanes below
-// that block's end do not count); slots with equal keys share that count and
-// take the places from there in slot order.
-RANK_VARIANTS static void rank_slots(void)
-{
-	const lanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
-	const lanes fresh = lane + (n - 8) >= (n & ~7);
 	for (int i = 0; i < n; i++)
 		order[i] = -1;
 	for (int i = 0; i < n; i++) {
-		lanes larger = {}, v;
-		for (int k = 0; k + 8 <= n; k += 8) {
-			memcpy(&v, a + k, sizeof v);
-			larger += v > a[i];
-		}
-		memcpy(&v, a + n - 8, sizeof v);
-		larger += (v > a[i]) & fresh;
-		int at = -lanes_sum(larger); // a true comparison is -1
+		int at = 0;
+		for (int j = 0; j < n; j++)
+			at += a[j] > a[i];
 		while (order[at] != -1)
 			at++;
 		order[at] = i;
 	}
+}
+
+// A step's choice, as the scan makes it: into mx and indexx. While walk
+// holds, the largest value is the next key in rank order or the output in
+// top, so two slots are compared instead of n. A step that finds nothing
+// above -1 works on an older slot, which may change any value of the case,
+// so from there on every step scans.
+static void choose(void)
+{
+	if (walk) {
+		int k = order[next];
+		bool again = top >= 0 && (a[top] > a[k] || (a[top] == a[k] && top < k));
+		int s = again ? top : k;
+		if (a[s] > -1) {
+			mx = a[s];
+			indexx = s;
+			if (!again) {
+				next++;
+				if (top < 0 || b[k] > b[top] || (b[k] == b[top] && k < top))
+					top = k;
+			}
+			return;
+		}
+		walk = false;
+	}
+	scan();
 }
 
 // The four digits of every number below 10000, leading zeros included, built
@@ -414,8 +447,8 @@ static inline char *put4(char *o, uint32_t u)
 
 // Writes v in decimal at o and returns the end: groups of four digits, the
 // first without its leading zeros. It may write up to 3 bytes of scratch past
-// the end, which the caller overwrites. With std::to_chars in its place the
-// tool took 1.05 (mixed) to 1.2 (max-n) times as long.
+// the end, which the caller overwrites. It is faster than std::to_chars,
+// which writes a digit pair at a time.
 [[gnu::always_inline]] static inline char *put_int(char *o, int v)
 {
 	uint32_t u = (uint32_t)v;
@@ -471,12 +504,11 @@ static void check_args(int argc, char **argv)
 			bad = argv[i];
 	}
 	if (bad) {
-		char msg[256];
-		int len = snprintf(msg, sizeof msg,
-				   "mapgen: unexpected argument %s\n"
-				   "Try 'mapgen --help' for more information.\n",
-				   quoted((const unsigned char *)bad, strlen(bad)));
-		(void)!write(2, msg, (size_t)len);
+		char msg[MSGMAX];
+		say(msg, add(msg, 0,
+			     "mapgen: unexpected argument %s\n"
+			     "Try 'mapgen --help' for more information.",
+			     quoted((const unsigned char *)bad, strlen(bad))));
 		exit(2);
 	}
 }
@@ -492,17 +524,16 @@ static void give_back_input(void)
 		die("seek error", errno);
 }
 
+// Writes the literal S at o and returns the end.
+template <size_t N> static inline char *put(char *o, const char (&s)[N])
+{
+	memcpy(o, s, N - 1);
+	return o + N - 1;
+}
+
 int main(int argc, char **argv)
 {
 	check_args(argc, argv);
-	// Map every page of the buffers now, so that the memory in use is the
-	// same for any input, however short: in one call where the kernel can
-	// (a fault per page would double the start-up time), else by touch.
-	if (madvise(ibuf, sizeof ibuf, MADV_POPULATE_WRITE) != 0 ||
-	    madvise(obuf, sizeof obuf, MADV_POPULATE_WRITE) != 0) {
-		memset(ibuf, 0, sizeof ibuf);
-		memset(obuf, 0, sizeof obuf);
-	}
 	for (;;) {
 		// Read a case: its count, then its pairs, shifting each key.
 		if (!read_int(&n)) {
@@ -540,44 +571,18 @@ int main(int argc, char **argv)
 		// nothing of the case behind.
 		if (OBUFSZ - olen < PROGMAX)
 			flush_out();
-		char *o = obuf + olen;
-		memcpy(o, "NUM 1000\nADD\n", 13);
-		o += 13;
-		// Each step chooses the largest value above -1. In a ranked case
-		// that is the larger of the next key in rank order and the best
-		// output chosen so far (the lower slot on a tie), for only a chosen
-		// slot changes, to its output, and never again. From a step that
-		// finds nothing above -1 (it works on an older slot), and in
-		// smaller cases, each step scans.
-		bool ranked = n >= 8;
-		if (ranked) {
+		char *o = put(obuf + olen, PROLOGUE);
+		walk = n >= RANKMIN;
+		if (walk) {
 			rank_slots();
 			next = 0;
-			best = -1;
+			top = -1;
 		}
 		for (int s = 0; s < n; s++) {
-			if (ranked) {
-				int k = order[next];
-				bool again = best > a[k] || (best == a[k] && bestslot < k);
-				ranked = (again ? best : a[k]) > -1;
-				if (ranked && again) {
-					mx = best;
-					indexx = bestslot;
-				} else if (ranked) {
-					mx = a[k];
-					indexx = k;
-					next++;
-					if (b[k] > best || (b[k] == best && k < bestslot)) {
-						best = b[k];
-						bestslot = k;
-					}
-				}
-			}
-			if (!ranked)
-				scan();
-			memcpy(o, "DUP\nNUM ", 8);
-			o = put_int(o + 8, mx);
-			memcpy(o, "\nDIV\nNUM ", 9);
+			choose();
+			o = put(o, DUP_NUM);
+			o = put_int(o, mx);
+			o = put(o, DIV_NUM);
 			// A slot keeps a == b once chosen, so only a slot of this
 			// case, on its first choice, can overflow here.
 			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff))
@@ -585,13 +590,12 @@ int main(int argc, char **argv)
 					"case %llu, pair %d: shifted key %d minus output %d leaves the 32-bit range",
 					(unsigned long long)ncase, indexx + 1, a[indexx],
 					b[indexx]);
-			o = put_int(o + 9, diff);
-			memcpy(o, "\nMUL\nSUB\n", 9);
-			o += 9;
+			o = put_int(o, diff);
+			o = put(o, MUL_SUB);
 			a[indexx] = b[indexx];
 		}
-		memcpy(o, "END\n\n", 5);
-		olen = (size_t)(o + 5 - obuf);
+		o = put(o, EPILOGUE);
+		olen = (size_t)(o - obuf);
 	}
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();

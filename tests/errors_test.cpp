@@ -245,8 +245,6 @@ TEST(Errors, FailingSystemCalls)
 		 1,
 		 p57,
 		 "mapgen: seek error: Input/output error\n"},
-		// A kernel before 5.14: the buffers are touched one by one instead.
-		{"populating the buffers", {SYS_madvise, 2, 23, EINVAL}, "1 5 7 0", 0, p57, ""},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);

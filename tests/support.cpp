@@ -51,12 +51,8 @@ std::string slurp(int fd)
 
 std::vector<std::string> command(const std::vector<std::string> &args)
 {
-	const char *variant = getenv("MAPGEN_VARIANT");
-	bool baseline = variant && std::string(variant) == "baseline";
-	if (baseline && !*MAPGEN_BASELINE_BIN)
-		throw std::runtime_error("this build has no separate baseline variant");
 	std::vector<std::string> cmd{MAPGEN_EMULATOR};
-	cmd.push_back(baseline ? MAPGEN_BASELINE_BIN : MAPGEN_BIN);
+	cmd.push_back(MAPGEN_BIN);
 	cmd.insert(cmd.end(), args.begin(), args.end());
 	return cmd;
 }

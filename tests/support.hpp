@@ -12,9 +12,8 @@ struct Result {
 	int status; // exit status, or 128 + signal number
 };
 
-// The command line that starts the tool under test with ARGS: the build
-// that MAPGEN_VARIANT names (the portable vector code alone for
-// "baseline"), through the emulator of a cross build.
+// The command line that starts the tool under test with ARGS, through the
+// emulator of a cross build.
 std::vector<std::string> command(const std::vector<std::string> &args = {});
 
 // Starts COMMAND in this (forked) process; never returns.
