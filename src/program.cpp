@@ -6,6 +6,7 @@
 // tables, then write its program. Input and output go through fixed buffers
 // and plain read(2) and write(2); nothing is allocated.
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -80,35 +81,22 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
-// Diagnostics are built in a buffer of MSGMAX bytes: add() appends to the
-// LEN bytes there so far and returns the new length, cut so that the
-// newline that say() adds always fits.
-static size_t vadd(char *msg, size_t len, const char *fmt, va_list ap)
+// Writes the message to standard error as one line, cut to MSGMAX bytes.
+__attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
 {
-	int r = vsnprintf(msg + len, MSGMAX - 1 - len, fmt, ap);
-	size_t end = r < 0 ? len : len + (size_t)r;
-	return end < MSGMAX - 2 ? end : MSGMAX - 2;
-}
-
-__attribute__((format(printf, 3, 4))) static size_t add(char *msg, size_t len, const char *fmt, ...)
-{
+	char msg[MSGMAX];
 	va_list ap;
 	va_start(ap, fmt);
-	len = vadd(msg, len, fmt, ap);
+	int len = vsnprintf(msg, sizeof msg - 1, fmt, ap); // room for the newline
 	va_end(ap);
-	return len;
-}
-
-static void say(char *msg, size_t len)
-{
-	msg[len++] = '\n';
-	(void)!write(2, msg, len);
+	size_t end = std::min<size_t>(len < 0 ? 0 : (size_t)len, sizeof msg - 2);
+	msg[end++] = '\n';
+	(void)!write(2, msg, end);
 }
 
 [[noreturn]] static void die(const char *what, int err)
 {
-	char msg[MSGMAX];
-	say(msg, add(msg, 0, "mapgen: %s: %s", what, strerror(err)));
+	message("mapgen: %s: %s", what, strerror(err));
 	exit(1);
 }
 
@@ -140,10 +128,10 @@ static void close_out(void)
 static void vreport_at(uint64_t l, uint64_t c, const char *fmt, va_list ap)
 {
 	flush_out();
-	char msg[MSGMAX];
-	size_t len = add(msg, 0, "mapgen: <stdin>:%llu:%llu: ", (unsigned long long)l,
-			 (unsigned long long)c);
-	say(msg, vadd(msg, len, fmt, ap));
+	char what[MSGMAX] = "";
+	vsnprintf(what, sizeof what, fmt, ap);
+	message("mapgen: <stdin>:%llu:%llu: %s", (unsigned long long)l, (unsigned long long)c,
+		what);
 }
 
 // Ends the run on bad input at LINE:COL; nothing of the current case has
@@ -504,11 +492,8 @@ static void check_args(int argc, char **argv)
 			bad = argv[i];
 	}
 	if (bad) {
-		char msg[MSGMAX];
-		say(msg, add(msg, 0,
-			     "mapgen: unexpected argument %s\n"
-			     "Try 'mapgen --help' for more information.",
-			     quoted((const unsigned char *)bad, strlen(bad))));
+		message("mapgen: unexpected argument %s\nTry 'mapgen --help' for more information.",
+			quoted((const unsigned char *)bad, strlen(bad)));
 		exit(2);
 	}
 }
