@@ -1,11 +1,10 @@
 // Benchmark for mapgen: generates deterministic case streams, runs a build on
 // each with output to /dev/null, and reports median CPU and wall time, output
-// rate and peak resident memory. With --vs, a second command runs on the same
+// rate and peak resident memory. A second command, the plain reading of the
+// tool built beside this program unless --vs names another, runs on the same
 // streams, the two alternately, and the table gains the median ratios. With
 // --floor, so does the I/O floor: a process that reads the stream and writes
 // as many bytes as the build does, and nothing else.
-//
-//   mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] [--floor] MAPGEN
 
 #include <algorithm>
 #include <cerrno>
@@ -311,14 +310,23 @@ int io_floor(const char *bytes)
 	return 0;
 }
 
-[[noreturn]] void usage(const char *why = nullptr, const std::string &what = "")
+const char usage_text[] =
+	"Usage: mapgen_bench [OPTION]... MAPGEN\n"
+	"Time the command MAPGEN (A) against a second command (B) on generated case\n"
+	"streams, the two alternately, and print median CPU and wall seconds, peak\n"
+	"memory and the ratios A/B.\n"
+	"\n"
+	"  --vs OTHER     B is OTHER (default: the plain reading beside this program)\n"
+	"  --alone        time A alone\n"
+	"  --runs N       runs of each command on each stream (default 5)\n"
+	"  --only STREAM  one stream: max-n, small-n, mixed, zero, 1k or big\n"
+	"  --quick        a hundredth of each large stream, to check the benchmark\n"
+	"  --floor        also time the I/O floor, and A's ratio to it\n"
+	"  --help         print this help and exit\n";
+
+[[noreturn]] void usage(const char *why, const std::string &what = "")
 {
-	if (why)
-		fprintf(stderr, "mapgen_bench: %s%s\n", why, what.c_str());
-	else
-		fprintf(stderr,
-			"usage: mapgen_bench [--runs N] [--quick] [--only STREAM] [--vs OTHER] "
-			"[--floor] MAPGEN\n");
+	fprintf(stderr, "mapgen_bench: %s%s\nTry 'mapgen_bench --help'.\n", why, what.c_str());
 	exit(2);
 }
 
@@ -329,7 +337,7 @@ int main(int argc, char **argv)
 	if (argc == 3 && strcmp(argv[1], "--io-floor") == 0)
 		return io_floor(argv[2]);
 	int runs = 5;
-	bool quick = false, floor = false;
+	bool quick = false, floor = false, alone = false;
 	std::string cmd, vs, only;
 	for (int i = 1; i < argc; i++) {
 		std::string a = argv[i];
@@ -349,6 +357,11 @@ int main(int argc, char **argv)
 			only = argv[++i];
 		} else if (a == "--vs" && more) {
 			vs = argv[++i];
+		} else if (a == "--alone") {
+			alone = true;
+		} else if (a == "--help") {
+			fputs(usage_text, stdout);
+			return fclose(stdout) != 0;
 		} else if (a.size() && a[0] == '-') {
 			usage("unknown option or missing value: ", a);
 		} else if (cmd.empty()) {
@@ -358,16 +371,21 @@ int main(int argc, char **argv)
 		}
 	}
 	if (cmd.empty())
-		usage();
+		usage("no command to measure");
+	if (alone && !vs.empty())
+		usage("--alone and --vs exclude each other");
+	// The floor is this program, started again; the plain reading is built
+	// beside it.
+	char self[PATH_MAX];
+	ssize_t selflen = readlink("/proc/self/exe", self, sizeof self - 1);
+	if ((floor || (vs.empty() && !alone)) && selflen <= 0)
+		usage("cannot find this program's own path");
+	std::string floor_cmd = selflen > 0 ? std::string(self, (size_t)selflen) : "";
+	if (vs.empty() && !alone)
+		vs = floor_cmd.substr(0, floor_cmd.rfind('/') + 1) + "mapgen_plain";
 	for (const std::string &c : {cmd, vs})
 		if (!c.empty() && !runnable(c))
 			usage("cannot run ", c);
-	// The floor is this program, started again.
-	char self[PATH_MAX];
-	ssize_t selflen = readlink("/proc/self/exe", self, sizeof self - 1);
-	if (floor && selflen <= 0)
-		usage("cannot find this program to measure the floor");
-	std::string floor_cmd = selflen > 0 ? std::string(self, (size_t)selflen) : "";
 
 	// --quick: a hundredth of each large stream, a check that the bench works.
 	long scale = quick ? 100 : 1;
@@ -404,6 +422,9 @@ int main(int argc, char **argv)
 	snprintf(tmp_in, sizeof tmp_in, "%s/stream.in", tmp_dir);
 	std::string in = tmp_in;
 
+	printf("A: %s\n", cmd.c_str());
+	if (!vs.empty())
+		printf("B: %s\n", vs.c_str());
 	printf("%-8s %8s %8s %8s %8s %9s %9s", "stream", "in MB", "out MB", "cpu s", "wall s",
 	       "out MB/s", "peak KiB");
 	if (!vs.empty())

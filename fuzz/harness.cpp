@@ -1,14 +1,17 @@
-// Fuzz harness: mapgen's own main, run on the fuzzer's input, then on the
-// same tokens laid out one per line, in a persistent loop. Any crash or
-// sanitizer report, or a broken property, aborts the harness, which the
-// fuzzer records as a finding. The properties:
-//   - the exit status is 0 or 1;
-//   - standard output holds only whole, well-formed programs;
+// Fuzz harness: mapgen's own main, run on the fuzzer's input and on the same
+// tokens laid out one per line, in a persistent loop. Any crash or sanitizer
+// report, or a broken property, aborts the harness, which the fuzzer records
+// as a finding. The properties:
+//   - the exit status is 0 or 1, and the plain reading of the tool agrees;
+//   - standard output is byte for byte what the plain reading writes: the
+//     programs of the whole input, or of the cases before the bad one;
 //   - with 0, standard error is empty; with 1, it holds one line;
 //   - the layout changes nothing but the position in the message.
-// Each run gets fresh state: the tool's globals are reset (reset() must name
-// every one of them), its standard streams are files in memory, and its exit
-// returns here by longjmp.
+// Each run starts from the tool's state at process start (see reset()), its
+// standard streams are files in memory, and its exit returns here by
+// longjmp.
+
+#include "../tests/plain.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sanitizer/common_interface_defs.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -32,11 +36,19 @@ static int tool_status;
 	longjmp(tool_exit, 1);
 }
 
+// Every global of the tool, static locals included, goes into two sections
+// that fuzz/state.ld brackets with symbols, so that reset() restores them
+// all, whatever globals the tool has.
+#pragma clang section bss = ".mapgen.bss" data = ".mapgen.data"
 #define exit exit_to_harness
 #define main mapgen_main
 #include "../src/program.cpp"
 #undef main
 #undef exit
+#pragma clang section bss = "" data = ""
+
+extern "C" unsigned char mapgen_data_start[], mapgen_data_end[], mapgen_bss_start[],
+	mapgen_bss_end[];
 
 __AFL_FUZZ_INIT();
 
@@ -86,26 +98,33 @@ struct Outcome {
 	std::string out, err;
 };
 
+// The sections hold the redzones that AddressSanitizer keeps around each
+// global: their bytes may be copied (their poisoning lives elsewhere), but
+// not through a checked access nor the checked memcpy and memset.
+__attribute__((no_sanitize("address"), no_builtin("memcpy", "memset"))) void
+copy_words(unsigned char *to, const unsigned char *from, size_t len)
+{
+	uint64_t *t = (uint64_t *)to;
+	const uint64_t *f = (const uint64_t *)from;
+	for (size_t i = 0; i < len / 8; i++)
+		t[i] = f ? f[i] : 0;
+}
+
+unsigned char data_at_start[4096]; // the tool's initialised globals
+
+void save_start()
+{
+	size_t len = (size_t)(mapgen_data_end - mapgen_data_start);
+	if (len > sizeof data_at_start || len % 8 || (mapgen_bss_end - mapgen_bss_start) % 8)
+		broken("the tool's sections are not as fuzz/state.ld lays them out");
+	copy_words(data_at_start, mapgen_data_start, len);
+}
+
 // The tool's state as at process start.
 void reset()
 {
-	n = mx = indexx = diff = 0;
-	memset(a, 0, sizeof a);
-	memset(b, 0, sizeof b);
-	memset(keyline, 0, sizeof keyline);
-	memset(keycol, 0, sizeof keycol);
-	memset(order, 0, sizeof order);
-	next = top = 0;
-	walk = false;
-	memset(ibuf, 0, sizeof ibuf);
-	ip = ie = ibuf;
-	ibase = 0;
-	ieof = false;
-	line = 1;
-	linestart = toff = echolen = 0;
-	endline = endcol = 0;
-	olen = 0;
-	ncase = 0;
+	copy_words(mapgen_data_start, data_at_start, (size_t)(mapgen_data_end - mapgen_data_start));
+	copy_words(mapgen_bss_start, nullptr, (size_t)(mapgen_bss_end - mapgen_bss_start));
 }
 
 Outcome run_tool(const std::string &input)
@@ -124,6 +143,14 @@ Outcome run_tool(const std::string &input)
 	else
 		status = tool_status;
 	return {status, get_file(out_fd), get_file(err_fd)};
+}
+
+// What the plain reading writes for INPUT, and its status.
+Outcome run_plain(const std::string &input)
+{
+	Outcome o{0, "", ""};
+	o.status = plain(input, &o.out);
+	return o;
 }
 
 bool is_number(const std::string &s)
@@ -187,6 +214,11 @@ void check(const std::string &input)
 		broken("exit status is neither 0 nor 1");
 	if (!whole_programs(first.out))
 		broken("output is not whole programs");
+	Outcome model = run_plain(input);
+	if (first.status != model.status)
+		broken("the plain reading ends with another status");
+	if (first.out != model.out)
+		broken("the plain reading writes other programs");
 	if (first.status == 0 && !first.err.empty())
 		broken("status 0 with a message");
 	if (first.status == 1 &&
@@ -217,12 +249,15 @@ void check(const std::string &input)
 
 int main()
 {
+	// The tool's standard error is a file in memory: reports go to ours.
 	report_fd = dup(2);
+	__sanitizer_set_report_fd((void *)(intptr_t)report_fd);
 	in_fd = memfd_create("in", 0);
 	out_fd = memfd_create("out", 0);
 	err_fd = memfd_create("err", 0);
 	if (report_fd < 0 || in_fd < 0 || out_fd < 0 || err_fd < 0)
 		broken("cannot make files in memory");
+	save_start();
 	unsigned char *buf = __AFL_FUZZ_TESTCASE_BUF;
 	while (__AFL_LOOP(10000)) {
 		check(std::string((const char *)buf, __AFL_FUZZ_TESTCASE_LEN));

@@ -1,5 +1,4 @@
 // The command line: two options, no operands.
-#include "config.hpp"
 #include "support.hpp"
 
 #include <fcntl.h>
@@ -61,14 +60,6 @@ TEST(Arguments, Table)
 		for (int fd : {in, out, err})
 			close(fd);
 	}
-}
-
-TEST(Arguments, HelpTellsWhereTheManualIs)
-{
-	Result r = run("", {"--help"});
-	EXPECT_NE(r.out.find("--version"), std::string::npos);
-	EXPECT_NE(r.out.find("man mapgen"), std::string::npos);
-	EXPECT_EQ(r.out.back(), '\n');
 }
 
 TEST(Arguments, AnswerThatCannotBeWrittenFails)

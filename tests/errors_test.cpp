@@ -73,6 +73,15 @@ TEST(Errors, BadInput)
 		{"largest count", "2147483647", "",
 		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit"},
 		// Values that leave 32 bits in the arithmetic.
+		{"key at the top", "1 2147483647 0 0", "",
+		 "<stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when shifted "
+		 "by 1000"},
+		{"multiplier one past the top", "1 2147482647 -1 0", "",
+		 "<stdin>:1:3: case 1, pair 1: shifted key 2147483647 minus output -1 leaves the "
+		 "32-bit range"},
+		{"output at the bottom", "1 0 -2147483648 0", "",
+		 "<stdin>:1:3: case 1, pair 1: shifted key 1000 minus output -2147483648 leaves the "
+		 "32-bit range"},
 		{"key shifted past the top", "1 5 7 1 2147482648 0 0", p57,
 		 "<stdin>:1:9: case 2, pair 1: key 2147482648 leaves the 32-bit range when shifted "
 		 "by 1000"},
@@ -119,6 +128,7 @@ TEST(Errors, BadInput)
 		EXPECT_EQ(r.out, c.out);
 		EXPECT_EQ(r.err, "mapgen: " + c.err + "\n");
 		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(model(c.input), std::nullopt) << "the plain reading takes it";
 	}
 }
 
@@ -132,7 +142,7 @@ TEST(Errors, EarlierProgramsAreKeptWhole)
 	}
 	Result r = run(input + "2 5 7 8 x");
 	EXPECT_EQ(r.status, 1);
-	EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, want " << want.size();
+	EXPECT_TRUE(same_text(r.out, want));
 	EXPECT_EQ(r.err, "mapgen: <stdin>:30001:9: expected an integer, found \"x\"\n");
 }
 

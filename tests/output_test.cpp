@@ -8,11 +8,24 @@
 namespace
 {
 
+// A case of 111 pairs with keys 110 down to 0 and outputs 0, and its program.
+std::string full_case(std::string *program)
+{
+	std::vector<long long> ints{111};
+	for (int i = 0; i < 111; i++)
+		ints.insert(ints.end(), {110 - i, 0});
+	std::string input = join(ints);
+	ints.push_back(0);
+	*program = *model(ints);
+	return input;
+}
+
 TEST(Output, ExactPrograms)
 {
+	std::string full_out, full = full_case(&full_out) + " ";
 	struct {
-		const char *name, *input;
-		std::string out;
+		const char *name;
+		std::string input, out;
 	} cases[] = {
 		{"one pair", "1 5 7 0", head + step(1005, 998) + tail},
 		{"two pairs, largest key first", "2 5 7 3 1 0",
@@ -51,13 +64,30 @@ TEST(Output, ExactPrograms)
 		{"divisor 0 with a large output", "1 -1000 2147483647 0",
 		 head + step(0, -2147483647) + tail},
 		{"CRLF lines", "1\r\n5 7\r\n0\r\n", head + step(1005, 998) + tail},
+		// The edges of the 32-bit range.
+		{"count at the bottom", "-2147483648 0", head + tail},
+		{"key and output at the bottom", "1 -2147483648 -2147483648 0",
+		 head + step(-1, 1000) + tail},
+		{"shifted key at the top, multiplier at the top", "1 2147482647 0 0",
+		 head + step(2147483647, 2147483647) + tail},
+		{"output at the top", "1 0 2147483647 0", head + step(1000, -2147482647) + tail},
+		{"multiplier at the bottom", "1 5 6 1 -1001 2147483647 0",
+		 head + step(1005, 999) + tail + head + step(-1, -2147483648LL) + tail},
+		// A case of 111 pairs whose last step chooses slot 110; the next
+		// case chooses nothing and works on slot 110, above its own count.
+		// That slot holds its output, so the multiplier is 0 (slot 0 would
+		// give -1003).
+		{"stale slot above the count", full + "1 -2000 3 0",
+		 full_out + head + step(-1, 0) + tail},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Result r = run(c.input);
-		EXPECT_EQ(r.out, c.out);
+		EXPECT_TRUE(same_text(r.out, c.out));
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
+		EXPECT_TRUE(same_text(model(c.input).value_or("(refused)"), c.out))
+			<< "the plain reading";
 	}
 }
 
@@ -156,7 +186,7 @@ TEST(Output, MatchesPlainModelOnRandomStreams)
 		ASSERT_TRUE(want.has_value());
 		Result r = run(join(ints));
 		ASSERT_EQ(r.status, 0) << r.err;
-		ASSERT_EQ(r.out, *want);
+		ASSERT_TRUE(same_text(r.out, *want));
 	}
 }
 
@@ -189,7 +219,7 @@ TEST(Output, LayoutCarriesNoMeaning)
 		SCOPED_TRACE(l.name);
 		Result r = run(l.input);
 		EXPECT_EQ(r.status, 0) << r.err;
-		EXPECT_TRUE(r.out == want);
+		EXPECT_TRUE(same_text(r.out, want));
 	}
 }
 
@@ -204,7 +234,26 @@ TEST(Output, FullCase)
 	Result r = run(join(ints));
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 669 + 1);
-	EXPECT_EQ(r.out, *model(ints));
+	EXPECT_TRUE(same_text(r.out, *model(ints)));
+}
+
+TEST(Output, NumbersOfEveryWidth)
+{
+	// Divisors and multipliers at both ends of every decimal width, the
+	// multipliers with both signs. A divisor is never below -1, and a
+	// multiplier of -2147483648 needs a slot carried over.
+	std::vector<long long> ints, widths{2147483647};
+	for (long long p = 1; p <= 1000000000; p *= 10)
+		widths.insert(widths.end(), {p - 1, p});
+	for (long long v : widths) {
+		ints.insert(ints.end(), {1, v - 1000, 0}); // divisor v, multiplier v
+		ints.insert(ints.end(), {1, -1000, v});    // divisor 0, multiplier -v
+	}
+	ints.insert(ints.end(), {1, 5, 6, 1, -1001, 2147483647, 0});
+	Result r = run(join(ints));
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(same_text(r.out, *model(ints)));
+	EXPECT_NE(r.out.find("\nNUM -2147483648\n"), std::string::npos);
 }
 
 TEST(Output, NothingAboveMinusOne)
@@ -231,7 +280,7 @@ TEST(Output, NothingAboveMinusOne)
 				ints.push_back(0);
 				Result r = run(join(ints));
 				EXPECT_EQ(r.status, 0) << r.err;
-				EXPECT_EQ(r.out, *model(ints));
+				EXPECT_TRUE(same_text(r.out, *model(ints)));
 				// Without a lead, 1000 - 1502 - (-7): the new pair in slot 2.
 				std::string first =
 					head +
@@ -281,7 +330,7 @@ TEST(Output, FullestOutputBuffer)
 		ints.push_back(0);
 		Result r = run(join(ints));
 		EXPECT_EQ(r.status, 0) << r.err;
-		EXPECT_TRUE(r.out == *model(ints));
+		EXPECT_TRUE(same_text(r.out, *model(ints)));
 	}
 }
 

@@ -1,6 +1,5 @@
 #include "support.hpp"
-
-#include "config.hpp"
+#include "plain.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,8 +50,12 @@ std::string slurp(int fd)
 
 std::vector<std::string> command(const std::vector<std::string> &args)
 {
-	std::vector<std::string> cmd{MAPGEN_EMULATOR};
-	cmd.push_back(MAPGEN_BIN);
+	// The words of MAPGEN, split at blanks, or the tool of this build.
+	const char *env = getenv("MAPGEN");
+	std::istringstream words(env && *env ? env : MAPGEN_DEFAULT);
+	std::vector<std::string> cmd;
+	for (std::string w; words >> w;)
+		cmd.push_back(w);
 	cmd.insert(cmd.end(), args.begin(), args.end());
 	return cmd;
 }
@@ -240,40 +243,40 @@ std::string join(const std::vector<long long> &ints, const char *sep)
 	return s;
 }
 
+std::optional<std::string> model(const std::string &input)
+{
+	std::string out;
+	if (plain(input, &out) != 0)
+		return std::nullopt;
+	return out;
+}
+
 std::optional<std::string> model(const std::vector<long long> &ints)
 {
-	static_assert(sizeof(long long) == 8);
-	long long a[111] = {}, b[111] = {}, mx = 0, indexx = 0, diff = 0;
-	std::string out;
-	size_t at = 0;
-	for (;;) {
-		long long n = ints.at(at++);
-		if (n == 0)
-			return out;
-		for (long long i = 0; i < n; i++) {
-			a[i] = ints.at(at++);
-			b[i] = ints.at(at++);
+	return model(join(ints));
+}
+
+testing::AssertionResult same_text(const std::string &got, const std::string &want)
+{
+	if (got == want)
+		return testing::AssertionSuccess();
+	size_t at = (size_t)(std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first -
+			     got.begin());
+	size_t line = 1, start = 0; // the line where they part, and its first byte
+	for (size_t i = 0; i < at; i++)
+		if (got[i] == '\n') {
+			line++;
+			start = i + 1;
 		}
-		for (long long i = 0; i < n; i++) {
-			a[i] += 1000;
-			if (a[i] > INT_MAX)
-				return std::nullopt;
-		}
-		out += "NUM 1000\nADD\n";
-		for (long long s = 0; s < n; s++) {
-			mx = -1;
-			for (long long i = 0; i < n; i++)
-				if (a[i] > mx) {
-					mx = a[i];
-					indexx = i;
-				}
-			diff = a[indexx] - b[indexx];
-			if (diff < INT_MIN || diff > INT_MAX)
-				return std::nullopt;
-			out += "DUP\nNUM " + std::to_string(mx) + "\nDIV\nNUM " +
-			       std::to_string(diff) + "\nMUL\nSUB\n";
-			a[indexx] = b[indexx];
-		}
-		out += "END\n\n";
-	}
+	auto line_at = [&](const std::string &s) {
+		std::ostringstream o;
+		if (start >= s.size())
+			o << "(the end)";
+		else
+			o << '"' << s.substr(start, s.find('\n', start) - start) << '"';
+		return o.str();
+	};
+	return testing::AssertionFailure()
+	       << got.size() << " bytes where " << want.size() << " were expected; line " << line
+	       << " is " << line_at(got) << " where " << line_at(want) << " was expected";
 }

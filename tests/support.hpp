@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,9 @@ struct Result {
 	int status; // exit status, or 128 + signal number
 };
 
-// The command line that starts the tool under test with ARGS, through the
-// emulator of a cross build.
+// The command line that starts the tool under test with ARGS: the words of
+// the environment variable MAPGEN (an absolute path, or an emulator and its
+// arguments before one), else the tool of this build.
 std::vector<std::string> command(const std::vector<std::string> &args = {});
 
 // Starts COMMAND in this (forked) process; never returns.
@@ -65,8 +67,11 @@ inline const std::string p57 = "NUM 1000\nADD\nDUP\nNUM 1005\nDIV\nNUM 998\nMUL\
 // A stream of integers written with one blank between them.
 std::string join(const std::vector<long long> &ints, const char *sep = " ");
 
-// The expected output for a stream of integers that ends with a count of 0,
-// written the plain way; nullopt where a key shift or multiplier leaves the
-// 32-bit range. It keeps its own table and registers across the stream, as
-// the tool does across cases.
+// The expected output for INPUT, from the plain reading of the tool; nullopt
+// where the tool refuses it. The plain reading keeps its own table and
+// registers across the stream, as the tool does across cases.
+std::optional<std::string> model(const std::string &input);
 std::optional<std::string> model(const std::vector<long long> &ints);
+
+// GOT equals WANT; if not, the first line where they differ.
+testing::AssertionResult same_text(const std::string &got, const std::string &want);
