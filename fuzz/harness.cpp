@@ -6,7 +6,9 @@
 //   - standard output is byte for byte what the plain reading writes: the
 //     programs of the whole input, or of the cases before the bad one;
 //   - with 0, standard error is empty; with 1, it holds one line;
-//   - the layout changes nothing but the position in the message.
+//   - the layout changes nothing but the position in the message;
+//   - --check changes nothing but lines about cases before that message,
+//     and the status 0 to 3 where it wrote any.
 // Each run starts from the tool's state at process start (see reset()), its
 // standard streams are files in memory, and its exit returns here by
 // longjmp.
@@ -127,10 +129,11 @@ void reset()
 	copy_words(mapgen_bss_start, nullptr, (size_t)(mapgen_bss_end - mapgen_bss_start));
 }
 
-Outcome run_tool(const std::string &input)
+// Runs the tool on INPUT, with --check if CHECKED.
+Outcome run_tool(const std::string &input, bool checked = false)
 {
-	static char name[] = "mapgen";
-	static char *argv[] = {name, nullptr};
+	static char name[] = "mapgen", option[] = "--check";
+	static char *argv[] = {name, option, nullptr};
 	put_file(in_fd, input);
 	put_file(out_fd, "");
 	put_file(err_fd, "");
@@ -139,7 +142,7 @@ Outcome run_tool(const std::string &input)
 	reset();
 	int status;
 	if (setjmp(tool_exit) == 0)
-		status = mapgen_main(1, argv);
+		status = mapgen_main(checked ? 2 : 1, argv);
 	else
 		status = tool_status;
 	return {status, get_file(out_fd), get_file(err_fd)};
@@ -207,7 +210,7 @@ std::string message(const std::string &err)
 }
 
 // Runs the tool on INPUT and on its tokens one per line; checks both.
-void check(const std::string &input)
+void try_input(const std::string &input)
 {
 	Outcome first = run_tool(input);
 	if (first.status != 0 && first.status != 1)
@@ -243,6 +246,22 @@ void check(const std::string &input)
 		broken("the layout changed the outcome");
 	if (message(second.err) != message(first.err))
 		broken("the layout changed the message");
+
+	// --check writes the same programs, and a line for each wrong one
+	// before any message of the run without it.
+	Outcome checked = run_tool(input, true);
+	if (checked.out != first.out)
+		broken("--check changed the programs");
+	if (first.status == 0 ? checked.status != (checked.err.empty() ? 0 : 3)
+			      : checked.status != 1)
+		broken("--check ends with the wrong status");
+	std::string lines = checked.err.substr(0, checked.err.size() - first.err.size());
+	if (checked.err.substr(lines.size()) != first.err)
+		broken("--check changed the message");
+	for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1)
+		if (lines.compare(at, 16, "mapgen: <stdin>:") != 0 ||
+		    lines.find(": case ", at) > lines.find('\n', at))
+			broken("--check wrote a line that is not a case's verdict");
 }
 
 } // namespace
@@ -260,7 +279,7 @@ int main()
 	save_start();
 	unsigned char *buf = __AFL_FUZZ_TESTCASE_BUF;
 	while (__AFL_LOOP(10000)) {
-		check(std::string((const char *)buf, __AFL_FUZZ_TESTCASE_LEN));
+		try_input(std::string((const char *)buf, __AFL_FUZZ_TESTCASE_LEN));
 	}
 	return 0;
 }

@@ -81,6 +81,13 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
+// --check: the case's shifted keys and the first step that can change each,
+// the divisor and multiplier of each step as written, the smallest divisor
+// up to each step and from each step on, and whether any program so far was
+// found wrong.
+static bool check, wrong;
+static int key[CAP], start[CAP], stepmx[CAP], stepdiff[CAP], minupto[CAP], minfrom[CAP];
+
 // Writes the message to standard error as one line, cut to MSGMAX bytes.
 __attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
 {
@@ -132,6 +139,15 @@ static void vreport_at(uint64_t l, uint64_t c, const char *fmt, va_list ap)
 	vsnprintf(what, sizeof what, fmt, ap);
 	message("mapgen: <stdin>:%llu:%llu: %s", (unsigned long long)l, (unsigned long long)c,
 		what);
+}
+
+__attribute__((format(printf, 3, 4))) static void report_at(uint64_t l, uint64_t c, const char *fmt,
+							    ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	vreport_at(l, c, fmt, ap);
+	va_end(ap);
 }
 
 // Ends the run on bad input at LINE:COL; nothing of the current case has
@@ -482,12 +498,18 @@ static void check_args(int argc, char **argv)
 				"output. A case is a count n and n pairs KEY OUTPUT; a count of 0 ends\n"
 				"the input.\n"
 				"\n"
+				"      --check    also run every program on every key of its case, and\n"
+				"                 report each case whose program is wrong (exit status 3)\n"
 				"      --help     display this help and exit\n"
 				"      --version  output version information and exit\n"
 				"\n"
 				"Full documentation: man mapgen\n");
 		if (strcmp(argv[i], "--version") == 0)
 			put_and_exit("mapgen " MAPGEN_VERSION "\n");
+		if (strcmp(argv[i], "--check") == 0) {
+			check = true;
+			continue;
+		}
 		if (!bad)
 			bad = argv[i];
 	}
@@ -507,6 +529,106 @@ static void give_back_input(void)
 		return;
 	if (lseek(0, -(off_t)(ie - ip), SEEK_CUR) < 0)
 		die("seek error", errno);
+}
+
+// --check: runs the case's program, as written, from step S on, on the
+// shifted key Y: the result, or the step (from 1) at which a division by 0 or
+// a value outside 32 bits stops the machine. Quotients are truncated toward
+// zero, or with FLOOR rounded toward minus infinity; *INEXACT tells whether
+// the two could differ. A step leaves a value from 0 to below its divisor
+// alone, so such steps are passed over, and a run ends once every later
+// divisor is above the value.
+enum fault { NONE, DIV0, RANGE };
+static fault run_program(int64_t y, int s, bool floor, int64_t *result, int *step, bool *inexact)
+{
+	for (; s < n; s++) {
+		if (y >= 0) {
+			if (y < minfrom[s])
+				break;
+			while (y < stepmx[s]) // stops: a divisor from s on is y or less
+				s++;
+		}
+		int64_t d = stepmx[s];
+		*step = s + 1;
+		if (d == 0)
+			return DIV0;
+		int64_t q = y / d;
+		if (q * d != y && (y < 0) != (d < 0)) {
+			*inexact = true;
+			q -= floor;
+		}
+		int64_t p = q * stepdiff[s];
+		if (q < INT_MIN || q > INT_MAX || p < INT_MIN || p > INT_MAX)
+			return RANGE;
+		y -= p;
+		if (y < INT_MIN || y > INT_MAX)
+			return RANGE;
+	}
+	*result = y;
+	return NONE;
+}
+
+// --check: reports the first pair of the case whose key the program does not
+// map to the output wanted for it, that of the key's first pair.
+static void check_case(void)
+{
+	minupto[0] = stepmx[0];
+	for (int s = 1; s < n; s++)
+		minupto[s] = std::min(stepmx[s], minupto[s - 1]);
+	minfrom[n - 1] = stepmx[n - 1];
+	for (int s = n - 2; s >= 0; s--)
+		minfrom[s] = std::min(stepmx[s], minfrom[s + 1]);
+	// The first step that changes a key of 0 or more is where the smallest
+	// divisor so far first is at most the key. A ranked case has its keys
+	// in order, largest first, so one walk finds them all.
+	bool ranked = n >= RANKMIN;
+	for (int r = 0, s = 0; r < n; r++) {
+		int i = ranked ? order[r] : r;
+		s = ranked ? s : 0;
+		while (s < n && minupto[s] > key[i])
+			s++;
+		start[i] = key[i] < 0 ? 0 : s;
+	}
+	for (int i = 0; i < n; i++) {
+		int64_t got = 0, down = 0;
+		int step = 0, downstep = 0;
+		bool inexact = false;
+		fault f = run_program(key[i], start[i], false, &got, &step, &inexact), g = NONE;
+		down = got;
+		if (f == NONE && inexact)
+			g = run_program(key[i], start[i], true, &down, &downstep, &inexact);
+		if (f == NONE && g == NONE && got == down && got == b[i])
+			continue;
+		// A later pair of a key gives the run of its first pair, which
+		// passed: it is shadowed, not wrong.
+		int first = 0;
+		while (key[first] != key[i])
+			first++;
+		if (first < i)
+			continue;
+		char what[MSGMAX];
+		int k = key[i] - SHIFT;
+		if (f != NONE || g != NONE)
+			snprintf(what, sizeof what, "key %d %s at step %d%s", k,
+				 (f != NONE ? f : g) == DIV0 ? "divides by 0"
+							     : "leaves the 32-bit range",
+				 f != NONE ? step : downstep,
+				 f != NONE ? ""
+					   : " when the machine rounds a negative quotient down");
+		else if (got != down)
+			snprintf(
+				what, sizeof what,
+				"key %d maps to %lld or %lld, depending on how the machine rounds a "
+				"negative quotient",
+				k, (long long)got, (long long)down);
+		else
+			snprintf(what, sizeof what, "key %d maps to %lld, not %d", k,
+				 (long long)got, b[i]);
+		report_at(keyline[i], keycol[i], "case %llu, pair %d: %s",
+			  (unsigned long long)ncase, i + 1, what);
+		wrong = true;
+		return;
+	}
 }
 
 // Writes the literal S at o and returns the end.
@@ -557,6 +679,8 @@ int main(int argc, char **argv)
 		if (OBUFSZ - olen < PROGMAX)
 			flush_out();
 		char *o = put(obuf + olen, PROLOGUE);
+		if (check && n > 0)
+			memcpy(key, a, (size_t)n * sizeof *a);
 		walk = n >= RANKMIN;
 		if (walk) {
 			rank_slots();
@@ -578,13 +702,17 @@ int main(int argc, char **argv)
 			o = put_int(o, diff);
 			o = put(o, MUL_SUB);
 			a[indexx] = b[indexx];
+			stepmx[s] = mx;
+			stepdiff[s] = diff;
 		}
 		o = put(o, EPILOGUE);
 		olen = (size_t)(o - obuf);
+		if (check && n > 0)
+			check_case();
 	}
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();
 	give_back_input();
 	close_out();
-	return 0;
+	return wrong ? 3 : 0;
 }

@@ -37,6 +37,9 @@ TEST(Arguments, Table)
 		{{"-", "-x"}, 2, "", refused("-")},
 		{{"--", "--help"}, 2, "", refused("--help")},
 		{{"--", "--"}, 2, "", refused("--")},
+		{{"--check"}, 0, p57, ""},
+		{{"--check", "--"}, 0, p57, ""},
+		{{"--", "--check"}, 2, "", refused("--check")},
 		// As with getopt, an option counts wherever it stands.
 		{{"cases.txt", "--help"}, 0, help_first, ""},
 		{{"a\nb\x01\""}, 2, "", refused("a\\x0ab\\x01\\\"")},

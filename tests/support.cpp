@@ -171,10 +171,10 @@ std::vector<std::string> programs(const std::string &out)
 	return progs;
 }
 
-Exec execute(const std::string &program, int64_t input)
+Exec execute(const std::string &program, int64_t input, bool floor)
 {
 	std::vector<int64_t> stack{input};
-	Exec e{false, 0, 1, ""};
+	Exec e{false, 0, 1, 0, ""};
 	std::istringstream lines(program);
 	std::string ln;
 	auto fail = [&](const std::string &why) {
@@ -197,6 +197,7 @@ Exec execute(const std::string &program, int64_t input)
 				return fail("bad number");
 			stack.push_back(v);
 		} else if (ln == "DUP") {
+			e.step++;
 			if (stack.empty())
 				return fail("empty stack");
 			stack.push_back(stack.back());
@@ -214,6 +215,8 @@ Exec execute(const std::string &program, int64_t input)
 				s *= t;
 			else if (t == 0)
 				return fail("division by zero");
+			else if (floor && s % t != 0 && (s < 0) != (t < 0))
+				s = s / t - 1;
 			else
 				s /= t;
 			if (s < INT32_MIN || s > INT32_MAX)

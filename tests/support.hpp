@@ -49,14 +49,17 @@ std::string slurp(int fd);
 // that is not a whole program is returned last as it is.
 std::vector<std::string> programs(const std::string &out);
 
-// Runs PROGRAM on the target machine with INPUT as the only stack value.
+// Runs PROGRAM on the target machine with INPUT as the only stack value;
+// DIV truncates its quotient toward zero, or with FLOOR rounds it toward
+// minus infinity.
 struct Exec {
 	bool ok;           // ended at END with exactly one value
 	int64_t value;     // that value
 	int depth;         // the most values the stack held
+	int step;          // the steps begun (each begins with DUP)
 	std::string error; // why not ok
 };
-Exec execute(const std::string &program, int64_t input);
+Exec execute(const std::string &program, int64_t input, bool floor = false);
 
 // Program text: the prologue, one step with its divisor and multiplier, the
 // epilogue; and the whole program for the single pair (5, 7).
