@@ -6,6 +6,10 @@
 // tables, then write its program. Input and output go through fixed buffers
 // and plain read(2) and write(2); nothing is allocated.
 
+// Offsets of 64 bits on every target, so that a file of 2 GiB or more on
+// standard input is no failure on a 32-bit machine either.
+#define _FILE_OFFSET_BITS 64
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -39,6 +43,7 @@ enum {
 	RANKMIN = 8,  // pairs from which a case is ranked rather than scanned
 };
 static_assert(IBUFSZ >= 1, "the input buffer needs a byte");
+static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 
 // The program text around the numbers. The prologue's 1000 is SHIFT.
 static constexpr char PROLOGUE[] = "NUM 1000\nADD\n", DUP_NUM[] = "DUP\nNUM ",
@@ -525,9 +530,11 @@ static void check_args(int argc, char **argv)
 static void give_back_input(void)
 {
 	struct stat st;
-	if (ie == ip || fstat(0, &st) != 0 || !S_ISREG(st.st_mode))
+	if (ie == ip)
 		return;
-	if (lseek(0, -(off_t)(ie - ip), SEEK_CUR) < 0)
+	if (fstat(0, &st) != 0)
+		die("seek error", errno);
+	if (S_ISREG(st.st_mode) && lseek(0, -(off_t)(ie - ip), SEEK_CUR) < 0)
 		die("seek error", errno);
 }
 

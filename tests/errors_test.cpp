@@ -255,6 +255,14 @@ TEST(Errors, FailingSystemCalls)
 		 1,
 		 p57,
 		 "mapgen: seek error: Input/output error\n"},
+		// As fstat fails on a 32-bit build without 64-bit offsets: the
+		// tool cannot tell whether the rest is there to give back.
+		{"learning what the input is",
+		 {SYS_newfstatat, 0, 0, EOVERFLOW},
+		 "1 5 7 0 rest",
+		 1,
+		 p57,
+		 "mapgen: seek error: Value too large for defined data type\n"},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);

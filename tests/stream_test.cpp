@@ -95,4 +95,22 @@ TEST(Stream, LeavesTheRestOfAFileToTheNextReader)
 	}
 }
 
+TEST(Stream, LeavesTheRestOfAFileOver2GiB)
+{
+	// A sparse file of 3 GiB, its final 0 near the start: also a 32-bit
+	// build must learn what it is and give the rest back.
+	const std::string head = "1 5 7\n0\nrest";
+	int in = memfile(head), out = memfile(""), err = memfile("");
+	ASSERT_EQ(ftruncate(in, 3LL << 30), 0);
+	EXPECT_EQ(run_fds(in, out, err), 0);
+	EXPECT_EQ(slurp(err), "");
+	EXPECT_EQ(slurp(out), p57);
+	char buf[5] = {};
+	EXPECT_EQ(pread(in, buf, 4, lseek(in, 0, SEEK_CUR)), 4);
+	EXPECT_EQ(lseek(in, 0, SEEK_CUR), (off_t)head.find("0\n") + 1);
+	EXPECT_STREQ(buf, "\nres");
+	for (int fd : {in, out, err})
+		close(fd);
+}
+
 } // namespace
