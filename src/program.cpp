@@ -94,7 +94,7 @@ static bool check, wrong;
 static int key[CAP], start[CAP], stepmx[CAP], stepdiff[CAP], minupto[CAP], minfrom[CAP];
 
 // Writes the message to standard error as one line, cut to MSGMAX bytes.
-__attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
+[[gnu::cold]] __attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
 {
 	char msg[MSGMAX];
 	va_list ap;
@@ -106,7 +106,7 @@ __attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
 	(void)!write(2, msg, end);
 }
 
-[[noreturn]] static void die(const char *what, int err)
+[[noreturn, gnu::cold]] static void die(const char *what, int err)
 {
 	message("mapgen: %s: %s", what, strerror(err));
 	exit(1);
@@ -137,7 +137,7 @@ static void close_out(void)
 
 // Writes "mapgen: <stdin>:LINE:COL: " and the message as one line, after
 // writing out the programs of the cases before it.
-static void vreport_at(uint64_t l, uint64_t c, const char *fmt, va_list ap)
+[[gnu::cold]] static void vreport_at(uint64_t l, uint64_t c, const char *fmt, va_list ap)
 {
 	flush_out();
 	char what[MSGMAX] = "";
@@ -157,8 +157,8 @@ __attribute__((format(printf, 3, 4))) static void report_at(uint64_t l, uint64_t
 
 // Ends the run on bad input at LINE:COL; nothing of the current case has
 // reached the output buffer.
-[[noreturn]] __attribute__((format(printf, 3, 4))) static void fail_at(uint64_t l, uint64_t c,
-								       const char *fmt, ...)
+[[noreturn, gnu::cold]] __attribute__((format(printf, 3, 4))) static void
+fail_at(uint64_t l, uint64_t c, const char *fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);
@@ -168,7 +168,8 @@ __attribute__((format(printf, 3, 4))) static void report_at(uint64_t l, uint64_t
 }
 
 // The same, just past the last token, where the input ended too soon.
-[[noreturn]] __attribute__((format(printf, 1, 2))) static void fail_at_end(const char *fmt, ...)
+[[noreturn, gnu::cold]] __attribute__((format(printf, 1, 2))) static void
+fail_at_end(const char *fmt, ...)
 {
 	va_list ap;
 	va_start(ap, fmt);
@@ -510,7 +511,12 @@ static void check_args(int argc, char **argv)
 				"\n"
 				"Full documentation: man mapgen\n");
 		if (strcmp(argv[i], "--version") == 0)
-			put_and_exit("mapgen " MAPGEN_VERSION "\n");
+			put_and_exit(
+				"mapgen " MAPGEN_VERSION "\n"
+				"Copyright (C) 2026 the mapgen developers.\n"
+				"License MIT: <https://opensource.org/licenses/MIT>.\n"
+				"This is free software: you are free to change and redistribute it.\n"
+				"There is NO WARRANTY, to the extent permitted by law.\n");
 		if (strcmp(argv[i], "--check") == 0) {
 			check = true;
 			continue;

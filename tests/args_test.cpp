@@ -9,7 +9,11 @@ namespace
 {
 
 const std::string help_first = "Usage: mapgen < CASES > PROGRAMS\n";
-const std::string version = "mapgen " MAPGEN_VERSION "\n";
+const std::string version = "mapgen " MAPGEN_VERSION "\n"
+			    "Copyright (C) 2026 the mapgen developers.\n"
+			    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+			    "This is free software: you are free to change and redistribute it.\n"
+			    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 std::string refused(const std::string &arg)
 {
