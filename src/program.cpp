@@ -498,7 +498,7 @@ static void check_args(int argc, char **argv)
 		}
 		if (strcmp(argv[i], "--help") == 0)
 			put_and_exit(
-				"Usage: mapgen < CASES > PROGRAMS\n"
+				"Usage: mapgen [--check] < CASES > PROGRAMS\n"
 				"Read cases of key/output pairs from standard input and write, for each\n"
 				"case, a stack-machine program that maps every key of the case to its\n"
 				"output. A case is a count n and n pairs KEY OUTPUT; a count of 0 ends\n"

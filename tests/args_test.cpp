@@ -8,7 +8,7 @@
 namespace
 {
 
-const std::string help_first = "Usage: mapgen < CASES > PROGRAMS\n";
+const std::string help_first = "Usage: mapgen [--check] < CASES > PROGRAMS\n";
 const std::string version = "mapgen " MAPGEN_VERSION "\n"
 			    "Copyright (C) 2026 the mapgen developers.\n"
 			    "License MIT: <https://opensource.org/licenses/MIT>.\n"
