@@ -258,9 +258,10 @@ void try_input(const std::string &input)
 	std::string lines = checked.err.substr(0, checked.err.size() - first.err.size());
 	if (checked.err.substr(lines.size()) != first.err)
 		broken("--check changed the message");
-	for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1)
-		if (lines.compare(at, 16, "mapgen: <stdin>:") != 0 ||
-		    lines.find(": case ", at) > lines.find('\n', at))
+	for (size_t at = 0, nl; at < lines.size(); at = nl + 1)
+		if ((nl = lines.find('\n', at)) == std::string::npos ||
+		    lines.compare(at, 16, "mapgen: <stdin>:") != 0 ||
+		    lines.find(": case ", at) > nl)
 			broken("--check wrote a line that is not a case's verdict");
 }
 
