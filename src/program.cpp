@@ -603,11 +603,11 @@ static void check_case(void)
 		start[i] = key[i] < 0 ? 0 : s;
 	}
 	for (int i = 0; i < n; i++) {
-		int64_t got = 0, down = 0;
+		int64_t got = 0;
 		int step = 0, downstep = 0;
 		bool inexact = false;
 		fault f = run_program(key[i], start[i], false, &got, &step, &inexact), g = NONE;
-		down = got;
+		int64_t down = got; // rounded down, where that could differ
 		if (f == NONE && inexact)
 			g = run_program(key[i], start[i], true, &down, &downstep, &inexact);
 		if (f == NONE && g == NONE && got == down && got == b[i])
