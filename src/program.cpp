@@ -93,37 +93,66 @@ static uint64_t ncase; // cases read so far, counting from 1
 static bool check, wrong;
 static int key[CAP], start[CAP], stepmx[CAP], stepdiff[CAP], minupto[CAP], minfrom[CAP];
 
-// Writes the message to standard error as one line, cut to MSGMAX bytes.
-[[gnu::cold]] __attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
+// Standard error: diagnostics and --check's verdicts wait here and go out
+// right after standard output (flush_out), so that each verdict follows its
+// program without a write of its own.
+static char ebuf[2 * OBUFSZ]; // a verdict may be longer than its program
+static size_t elen;
+
+// Writes LEN bytes at P to descriptor FD; false, with errno set, on failure.
+static bool write_all(int fd, const char *p, size_t len)
 {
-	char msg[MSGMAX];
-	va_list ap;
-	va_start(ap, fmt);
-	int len = vsnprintf(msg, sizeof msg - 1, fmt, ap); // room for the newline
-	va_end(ap);
-	size_t end = std::min<size_t>(len < 0 ? 0 : (size_t)len, sizeof msg - 2);
-	msg[end++] = '\n';
-	(void)!write(2, msg, end);
+	while (len > 0) {
+		ssize_t w = write(fd, p, len);
+		if (w < 0 && errno == EINTR)
+			continue;
+		if (w <= 0) {
+			errno = w < 0 ? errno : EIO;
+			return false;
+		}
+		p += w;
+		len -= (size_t)w;
+	}
+	return true;
 }
 
-[[noreturn, gnu::cold]] static void die(const char *what, int err)
+// A failure to write standard error has nowhere to be reported.
+static void flush_err(void)
 {
-	message("mapgen: %s: %s", what, strerror(err));
-	exit(1);
+	(void)write_all(2, ebuf, elen);
+	elen = 0;
 }
+
+[[noreturn, gnu::cold]] static void die(const char *what, int err);
 
 static void flush_out(void)
 {
-	size_t done = 0;
-	while (done < olen) {
-		ssize_t w = write(1, obuf + done, olen - done);
-		if (w < 0 && errno == EINTR)
-			continue;
-		if (w <= 0)
-			die("write error", w < 0 ? errno : EIO);
-		done += (size_t)w;
-	}
+	if (!write_all(1, obuf, olen))
+		die("write error", errno);
 	olen = 0;
+	flush_err();
+}
+
+// Adds the message to standard error's buffer as one line, cut to MSGMAX
+// bytes.
+__attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
+{
+	if (sizeof ebuf - elen < MSGMAX)
+		flush_out();
+	va_list ap;
+	va_start(ap, fmt);
+	int len = vsnprintf(ebuf + elen, MSGMAX - 1, fmt, ap); // room for the newline
+	va_end(ap);
+	elen += std::min<size_t>(len < 0 ? 0 : (size_t)len, MSGMAX - 2);
+	ebuf[elen++] = '\n';
+}
+
+static void die(const char *what, int err)
+{
+	olen = 0; // what standard output still holds is lost
+	message("mapgen: %s: %s", what, strerror(err));
+	flush_err();
+	exit(1);
 }
 
 // Closes standard output: only now is the last write known to have landed.
@@ -135,46 +164,31 @@ static void close_out(void)
 		die("write error", errno);
 }
 
-// Writes "mapgen: <stdin>:LINE:COL: " and the message as one line, after
-// writing out the programs of the cases before it.
-[[gnu::cold]] static void vreport_at(uint64_t l, uint64_t c, const char *fmt, va_list ap)
+// Reports "mapgen: <stdin>:LINE:COL: " and the message, as one line.
+__attribute__((format(printf, 3, 4))) static void report_at(uint64_t l, uint64_t c, const char *fmt,
+							    ...)
 {
-	flush_out();
-	char what[MSGMAX] = "";
+	char what[MSGMAX];
+	va_list ap;
+	va_start(ap, fmt);
 	vsnprintf(what, sizeof what, fmt, ap);
+	va_end(ap);
 	message("mapgen: <stdin>:%llu:%llu: %s", (unsigned long long)l, (unsigned long long)c,
 		what);
 }
 
-__attribute__((format(printf, 3, 4))) static void report_at(uint64_t l, uint64_t c, const char *fmt,
-							    ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	vreport_at(l, c, fmt, ap);
-	va_end(ap);
-}
-
-// Ends the run on bad input at LINE:COL; nothing of the current case has
-// reached the output buffer.
+// The same for bad input, which ends the run: after the programs of the
+// cases before it, of which nothing of the current case is part.
 [[noreturn, gnu::cold]] __attribute__((format(printf, 3, 4))) static void
 fail_at(uint64_t l, uint64_t c, const char *fmt, ...)
 {
+	char what[MSGMAX];
 	va_list ap;
 	va_start(ap, fmt);
-	vreport_at(l, c, fmt, ap);
+	vsnprintf(what, sizeof what, fmt, ap);
 	va_end(ap);
-	exit(1);
-}
-
-// The same, just past the last token, where the input ended too soon.
-[[noreturn, gnu::cold]] __attribute__((format(printf, 1, 2))) static void
-fail_at_end(const char *fmt, ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	vreport_at(endline, endcol, fmt, ap);
-	va_end(ap);
+	report_at(l, c, "%s", what);
+	flush_out();
 	exit(1);
 }
 
@@ -527,6 +541,7 @@ static void check_args(int argc, char **argv)
 	if (bad) {
 		message("mapgen: unexpected argument %s\nTry 'mapgen --help' for more information.",
 			quoted((const unsigned char *)bad, strlen(bad)));
+		flush_err();
 		exit(2);
 	}
 }
@@ -658,8 +673,9 @@ int main(int argc, char **argv)
 		// Read a case: its count, then its pairs, shifting each key.
 		if (!read_int(&n)) {
 			if (ncase > 0)
-				fail_at_end("input ends after case %llu without a count of 0",
-					    (unsigned long long)ncase);
+				fail_at(endline, endcol,
+					"input ends after case %llu without a count of 0",
+					(unsigned long long)ncase);
 			break;
 		}
 		if (n == 0)
@@ -670,7 +686,7 @@ int main(int argc, char **argv)
 				(unsigned long long)ncase, n, CAP);
 		for (int i = 0; i < n; i++) {
 			if (!read_int(&a[i]))
-				fail_at_end(
+				fail_at(endline, endcol,
 					"input ends inside case %llu: expected %d pairs, found %d",
 					(unsigned long long)ncase, n, i);
 			if (a[i] > INT_MAX - SHIFT)
@@ -681,7 +697,7 @@ int main(int argc, char **argv)
 			keyline[i] = line;
 			keycol[i] = token_col();
 			if (!read_int(&b[i]))
-				fail_at_end(
+				fail_at(endline, endcol,
 					"input ends inside case %llu: pair %d has a key but no output",
 					(unsigned long long)ncase, i + 1);
 		}

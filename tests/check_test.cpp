@@ -2,10 +2,12 @@
 // maps a key of the case to anything but its output.
 #include "support.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
 #include <random>
+#include <unistd.h>
 
 namespace
 {
@@ -77,6 +79,32 @@ TEST(Check, KeyAcrossInputBlocks)
 		EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 6 + 3) +
 					 ": case 2, pair 1: key -1000 divides by 0 at step 1\n");
 	}
+}
+
+TEST(Check, VerdictsShareTheWritesOfThePrograms)
+{
+	// Every case is wrong: its verdict goes out with the programs, not
+	// with a write call of its own.
+	std::string input;
+	for (int i = 0; i < 20000; i++)
+		input += "1 -1000 4\n";
+	input += "0\n";
+	long writes[2];
+	for (bool checked : {false, true}) {
+		int in = memfile(input), out = memfile(""), err = memfile("");
+		std::vector<std::string> args;
+		if (checked)
+			args.push_back("--check");
+		EXPECT_EQ(run_fds(in, out, err, args, {}, &writes[checked]), checked ? 3 : 0);
+		std::string lines = slurp(err);
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), checked ? 20000 : 0);
+		for (int fd : {in, out, err})
+			close(fd);
+	}
+	if (writes[0] < 0)
+		GTEST_SKIP() << "this system does not count a process's write calls";
+	EXPECT_LE(writes[1], 2 * writes[0] + 2)
+		<< writes[0] << " write calls without --check, " << writes[1] << " with it";
 }
 
 // What --check must say of one case, from its program as the plain reading

@@ -37,34 +37,44 @@ std::string read_for(int fd, size_t want, int seconds)
 
 TEST(Stream, AnswersEachCaseBeforeWaitingForMore)
 {
-	int to[2], from[2];
+	// With --check, a wrong case's verdict comes with its program.
+	int to[2], from[2], err[2];
 	ASSERT_EQ(pipe(to), 0);
 	ASSERT_EQ(pipe(from), 0);
-	std::vector<std::string> cmd = command();
+	ASSERT_EQ(pipe(err), 0);
+	std::vector<std::string> cmd = command({"--check"});
 	pid_t pid = fork();
 	ASSERT_GE(pid, 0);
 	if (pid == 0) {
 		dup2(to[0], 0);
 		dup2(from[1], 1);
-		for (int fd : {to[0], to[1], from[0], from[1]})
+		dup2(err[1], 2);
+		for (int fd : {to[0], to[1], from[0], from[1], err[0], err[1]})
 			close(fd);
 		exec_command(cmd);
 	}
 	close(to[0]);
 	close(from[1]);
-	const std::string p_2 = head + tail;
+	close(err[1]);
+	const std::string p_2 = head + tail, wrong = head + step(0, -4) + tail;
+	const std::string verdict =
+		"mapgen: <stdin>:3:3: case 3, pair 1: key -1000 divides by 0 at step 1";
 
 	ASSERT_EQ(write(to[1], "1 5 7\n", 6), 6);
 	EXPECT_EQ(read_for(from[0], p57.size(), 10), p57);
 	ASSERT_EQ(write(to[1], "-2\n", 3), 3);
 	EXPECT_EQ(read_for(from[0], p_2.size(), 10), p_2);
+	ASSERT_EQ(write(to[1], "1 -1000 4\n", 10), 10);
+	EXPECT_EQ(read_for(from[0], wrong.size(), 10), wrong);
+	EXPECT_EQ(read_for(err[0], verdict.size() + 1, 10), verdict + "\n");
 	ASSERT_EQ(write(to[1], "0\n", 2), 2);
 	close(to[1]);
 	EXPECT_EQ(read_for(from[0], 1, 10), "");
 	int st;
 	ASSERT_EQ(waitpid(pid, &st, 0), pid);
-	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3);
 	close(from[0]);
+	close(err[0]);
 }
 
 TEST(Stream, LeavesTheRestOfAFileToTheNextReader)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -114,8 +115,22 @@ static std::vector<sock_filter> filter(const std::vector<Refusal> &refuse)
 	return f;
 }
 
+// The write calls of process PID so far, or -1.
+static long write_calls(pid_t pid)
+{
+	std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+	for (std::string name; io >> name;) {
+		long value;
+		if (!(io >> value))
+			break;
+		if (name == "syscw:")
+			return value;
+	}
+	return -1;
+}
+
 int run_fds(int in, int out, int err, const std::vector<std::string> &args,
-	    const std::vector<Refusal> &refuse)
+	    const std::vector<Refusal> &refuse, long *writes)
 {
 	std::vector<std::string> cmd = command(args);
 	std::vector<sock_filter> f = filter(refuse);
@@ -139,6 +154,14 @@ int run_fds(int in, int out, int err, const std::vector<std::string> &args,
 					prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0))
 			_exit(126);
 		exec_command(cmd);
+	}
+	if (writes) {
+		// Ended but not yet reaped, the process still has its counts.
+		siginfo_t info;
+		while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0)
+			if (errno != EINTR)
+				throw std::runtime_error("waitid failed");
+		*writes = write_calls(pid);
 	}
 	int st;
 	while (waitpid(pid, &st, 0) < 0)

@@ -37,9 +37,10 @@ Result run(const std::string &input, const std::vector<std::string> &args = {});
 
 // Runs mapgen with the given descriptors as its standard streams; a
 // descriptor of -1 leaves that stream closed. Output sent to OUT or ERR is
-// not captured.
+// not captured. With WRITES, *WRITES is the number of write calls the tool
+// made, or -1 where the system does not tell.
 int run_fds(int in, int out, int err, const std::vector<std::string> &args = {},
-	    const std::vector<Refusal> &refuse = {});
+	    const std::vector<Refusal> &refuse = {}, long *writes = nullptr);
 
 // A regular file in memory holding DATA, offset 0.
 int memfile(const std::string &data);
