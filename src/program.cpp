@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -498,19 +499,30 @@ static inline char *put4(char *o, uint32_t u)
 	exit(0);
 }
 
-// The tool takes no operands: an argument it does not know would otherwise
-// be ignored and its mistake reported as success. As with getopt, an option
-// counts wherever it stands before a lone "--".
-static void check_args(int argc, char **argv)
+// Hints at --help after a mistake on the command line, and ends the run.
+[[noreturn]] static void usage_error(void)
 {
-	const char *bad = nullptr;
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--") == 0) {
-			if (!bad && i + 1 < argc)
-				bad = argv[i + 1];
+	message("Try 'mapgen --help' for more information.");
+	flush_err();
+	exit(2);
+}
+
+// The options, as getopt_long reads them. The tool takes no operands: one
+// would otherwise be ignored and its mistake reported as success.
+static void parse_options(int argc, char **argv)
+{
+	static const option options[] = {{"check", no_argument, nullptr, 'c'},
+					 {"help", no_argument, nullptr, 'h'},
+					 {"version", no_argument, nullptr, 'v'},
+					 {}};
+	if (argc > 0)
+		argv[0] = (char *)"mapgen"; // the name in the C library's messages
+	for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;)
+		switch (c) {
+		case 'c':
+			check = true;
 			break;
-		}
-		if (strcmp(argv[i], "--help") == 0)
+		case 'h':
 			put_and_exit(
 				"Usage: mapgen [--check] < CASES > PROGRAMS\n"
 				"Read cases of key/output pairs from standard input and write, for each\n"
@@ -524,25 +536,20 @@ static void check_args(int argc, char **argv)
 				"      --version  output version information and exit\n"
 				"\n"
 				"Full documentation: man mapgen\n");
-		if (strcmp(argv[i], "--version") == 0)
+		case 'v':
 			put_and_exit(
 				"mapgen " MAPGEN_VERSION "\n"
 				"Copyright (C) 2026 the mapgen developers.\n"
 				"License MIT: <https://opensource.org/licenses/MIT>.\n"
 				"This is free software: you are free to change and redistribute it.\n"
 				"There is NO WARRANTY, to the extent permitted by law.\n");
-		if (strcmp(argv[i], "--check") == 0) {
-			check = true;
-			continue;
+		default: // getopt_long has said what is wrong
+			usage_error();
 		}
-		if (!bad)
-			bad = argv[i];
-	}
-	if (bad) {
-		message("mapgen: unexpected argument %s\nTry 'mapgen --help' for more information.",
-			quoted((const unsigned char *)bad, strlen(bad)));
-		flush_err();
-		exit(2);
+	if (optind < argc) {
+		message("mapgen: unexpected argument %s",
+			quoted((const unsigned char *)argv[optind], strlen(argv[optind])));
+		usage_error();
 	}
 }
 
@@ -668,7 +675,7 @@ template <size_t N> static inline char *put(char *o, const char (&s)[N])
 
 int main(int argc, char **argv)
 {
-	check_args(argc, argv);
+	parse_options(argc, argv);
 	for (;;) {
 		// Read a case: its count, then its pairs, shifting each key.
 		if (!read_int(&n)) {

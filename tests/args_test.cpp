@@ -1,4 +1,4 @@
-// The command line: two options, no operands.
+// The command line: three options, no operands.
 #include "support.hpp"
 
 #include <fcntl.h>
@@ -15,10 +15,11 @@ const std::string version = "mapgen " MAPGEN_VERSION "\n"
 			    "This is free software: you are free to change and redistribute it.\n"
 			    "There is NO WARRANTY, to the extent permitted by law.\n";
 
+const std::string hint = "Try 'mapgen --help' for more information.\n";
+
 std::string refused(const std::string &arg)
 {
-	return "mapgen: unexpected argument \"" + arg +
-	       "\"\nTry 'mapgen --help' for more information.\n";
+	return "mapgen: unexpected argument \"" + arg + "\"\n" + hint;
 }
 
 TEST(Arguments, Table)
@@ -34,19 +35,29 @@ TEST(Arguments, Table)
 		{{"--help"}, 0, help_first, ""},
 		{{"--version"}, 0, version, ""},
 		{{"--version", "--help"}, 0, version, ""},
-		{{"cases.txt"}, 2, "", refused("cases.txt")},
-		{{"-x"}, 2, "", refused("-x")},
-		{{"-"}, 2, "", refused("-")},
-		{{"--hel"}, 2, "", refused("--hel")},
-		{{"-", "-x"}, 2, "", refused("-")},
-		{{"--", "--help"}, 2, "", refused("--help")},
-		{{"--", "--"}, 2, "", refused("--")},
 		{{"--check"}, 0, p57, ""},
 		{{"--check", "--"}, 0, p57, ""},
-		{{"--", "--check"}, 2, "", refused("--check")},
-		// As with getopt, an option counts wherever it stands.
+		// An option may be cut short where no other option starts alike.
+		{{"--he"}, 0, help_first, ""},
+		{{"--v"}, 0, version, ""},
+		{{"--ch"}, 0, p57, ""},
+		// Operands are refused, also after a lone "--"; options count
+		// wherever they stand before it.
+		{{"cases.txt"}, 2, "", refused("cases.txt")},
+		{{"-"}, 2, "", refused("-")},
 		{{"cases.txt", "--help"}, 0, help_first, ""},
+		{{"--", "--help"}, 2, "", refused("--help")},
+		{{"--", "--check"}, 2, "", refused("--check")},
+		{{"--", "--"}, 2, "", refused("--")},
 		{{"a\nb\x01\""}, 2, "", refused("a\\x0ab\\x01\\\"")},
+		// What the C library says of options it does not know.
+		{{"-x"}, 2, "", "mapgen: invalid option -- 'x'\n" + hint},
+		{{"-", "-x"}, 2, "", "mapgen: invalid option -- 'x'\n" + hint},
+		{{"--hello"}, 2, "", "mapgen: unrecognized option '--hello'\n" + hint},
+		{{"--check=yes"},
+		 2,
+		 "",
+		 "mapgen: option '--check' doesn't allow an argument\n" + hint},
 	};
 	for (auto &c : cases) {
 		std::string name;
