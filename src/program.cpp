@@ -87,12 +87,11 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
-// --check: the case's shifted keys and the first step that can change each,
-// the divisor and multiplier of each step as written, the smallest divisor
-// up to each step and from each step on, and whether any program so far was
-// found wrong.
+// --check: the case's shifted keys, the divisor and multiplier of each step
+// as written, the smallest divisor from each step on, and whether any
+// program so far was found wrong.
 static bool check, wrong;
-static int key[CAP], start[CAP], stepmx[CAP], stepdiff[CAP], minupto[CAP], minfrom[CAP];
+static int key[CAP], divisor[CAP], multiplier[CAP], minfrom[CAP + 1];
 
 // Standard error: diagnostics and --check's verdicts wait here and go out
 // right after standard output (flush_out), so that each verdict follows its
@@ -566,24 +565,21 @@ static void give_back_input(void)
 		die("seek error", errno);
 }
 
-// --check: runs the case's program, as written, from step S on, on the
-// shifted key Y: the result, or the step (from 1) at which a division by 0 or
-// a value outside 32 bits stops the machine. Quotients are truncated toward
-// zero, or with FLOOR rounded toward minus infinity; *INEXACT tells whether
-// the two could differ. A step leaves a value from 0 to below its divisor
-// alone, so such steps are passed over, and a run ends once every later
-// divisor is above the value.
+// --check: runs the case's program, as written, on the shifted key Y: the
+// result, or the step (from 1) at which a division by 0 or a value outside 32
+// bits stops the machine. Quotients are truncated toward zero, or with FLOOR
+// rounded toward minus infinity; *INEXACT tells whether the two could differ.
 enum fault { NONE, DIV0, RANGE };
-static fault run_program(int64_t y, int s, bool floor, int64_t *result, int *step, bool *inexact)
+static fault run_program(int64_t y, bool floor, int64_t *result, int *step, bool *inexact)
 {
-	for (; s < n; s++) {
-		if (y >= 0) {
-			if (y < minfrom[s])
-				break;
-			while (y < stepmx[s]) // stops: a divisor from s on is y or less
-				s++;
-		}
-		int64_t d = stepmx[s];
+	for (int s = 0; s < n; s++) {
+		// A divisor above y leaves it alone; once every later one is
+		// above it, the run is over.
+		if (y >= 0 && y < minfrom[s])
+			break;
+		int64_t d = divisor[s];
+		if (y >= 0 && y < d)
+			continue;
 		*step = s + 1;
 		if (d == 0)
 			return DIV0;
@@ -592,7 +588,7 @@ static fault run_program(int64_t y, int s, bool floor, int64_t *result, int *ste
 			*inexact = true;
 			q -= floor;
 		}
-		int64_t p = q * stepdiff[s];
+		int64_t p = q * multiplier[s];
 		if (q < INT_MIN || q > INT_MAX || p < INT_MIN || p > INT_MAX)
 			return RANGE;
 		y -= p;
@@ -605,33 +601,19 @@ static fault run_program(int64_t y, int s, bool floor, int64_t *result, int *ste
 
 // --check: reports the first pair of the case whose key the program does not
 // map to the output wanted for it, that of the key's first pair.
-static void check_case(void)
+static void verify_program(void)
 {
-	minupto[0] = stepmx[0];
-	for (int s = 1; s < n; s++)
-		minupto[s] = std::min(stepmx[s], minupto[s - 1]);
-	minfrom[n - 1] = stepmx[n - 1];
-	for (int s = n - 2; s >= 0; s--)
-		minfrom[s] = std::min(stepmx[s], minfrom[s + 1]);
-	// The first step that changes a key of 0 or more is where the smallest
-	// divisor so far first is at most the key. A ranked case has its keys
-	// in order, largest first, so one walk finds them all.
-	bool ranked = n >= RANKMIN;
-	for (int r = 0, s = 0; r < n; r++) {
-		int i = ranked ? order[r] : r;
-		s = ranked ? s : 0;
-		while (s < n && minupto[s] > key[i])
-			s++;
-		start[i] = key[i] < 0 ? 0 : s;
-	}
+	minfrom[n] = INT_MAX;
+	for (int s = n - 1; s >= 0; s--)
+		minfrom[s] = std::min(divisor[s], minfrom[s + 1]);
 	for (int i = 0; i < n; i++) {
 		int64_t got = 0;
 		int step = 0, downstep = 0;
 		bool inexact = false;
-		fault f = run_program(key[i], start[i], false, &got, &step, &inexact), g = NONE;
+		fault f = run_program(key[i], false, &got, &step, &inexact), g = NONE;
 		int64_t down = got; // rounded down, where that could differ
 		if (f == NONE && inexact)
-			g = run_program(key[i], start[i], true, &down, &downstep, &inexact);
+			g = run_program(key[i], true, &down, &downstep, &inexact);
 		if (f == NONE && g == NONE && got == down && got == b[i])
 			continue;
 		// A later pair of a key gives the run of its first pair, which
@@ -738,13 +720,13 @@ int main(int argc, char **argv)
 			o = put_int(o, diff);
 			o = put(o, MUL_SUB);
 			a[indexx] = b[indexx];
-			stepmx[s] = mx;
-			stepdiff[s] = diff;
+			divisor[s] = mx;
+			multiplier[s] = diff;
 		}
 		o = put(o, EPILOGUE);
 		olen = (size_t)(o - obuf);
 		if (check && n > 0)
-			check_case();
+			verify_program();
 	}
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();
