@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Time a command (A) on generated case streams, alone or against a second
+command (B), the two alternately, and print for each stream the median CPU
+seconds and the peak memory of each, and the median of the ratios A/B. Both
+must write the same bytes. With --floor, also the I/O floor: this process
+reading the stream and writing as many bytes as A, in A's block sizes.
+
+Example: bench/bench.py --runs 7 --floor build/release/mapgen build/release/mapgen_plain
+A command is split as a shell splits words: 'build/release/mapgen --check'.
+Peak memory needs GNU time (/usr/bin/time); without it, it shows as '-'."""
+import argparse, hashlib, os, random, shlex, statistics, subprocess, sys, tempfile, time
+
+def small(r):  # keys and outputs in 0..999: every program is right
+    return r.randrange(1000), r.randrange(1000)
+
+def wide(r):  # anything the tool accepts, a quarter of the keys near 0
+    key = r.randint(-2000, 2000) if r.randrange(4) == 0 else r.randint(-2**31, 2**31 - 1001)
+    shifted = key + 1000
+    return key, r.randint(max(-2**31, shifted - 2**31 + 1), min(2**31 - 1, shifted + 2**31))
+
+STREAMS = {  # name: cases, fewest and most pairs, values, copies, runs (0: --runs)
+    "max-n": (20000, 111, 111, small, 1, 0),
+    "small-n": (1500000, 1, 5, small, 1, 0),
+    "mixed": (40000, 1, 111, wide, 1, 0),
+    "wrong": (1000000, 1, 1, lambda r: (-1000, 4), 1, 0),  # every program divides by 0
+    "zero": (0, 0, 0, small, 1, 201),  # the input "0": start-up
+    "1k": (2, 111, 111, small, 1, 1),  # with "big": memory does not grow with the input
+    "big": (1600000, 1, 5, small, 5, 1),  # the same cases five times over
+}
+
+def write_stream(path, cases, lo, hi, pair, copies, seed):
+    r, text = random.Random(seed), []
+    for _ in range(cases):
+        n = r.randint(lo, hi)
+        text.append(f"{n}\n" + "".join("%d %d\n" % pair(r) for _ in range(n)))
+    with open(path, "w") as f:
+        f.write("".join(text) * copies + "0\n")
+
+def cpu_seconds(cmd, path):
+    """Runs CMD on the stream; its user and system seconds and exit status."""
+    with open(path, "rb") as i:
+        p = subprocess.Popen(cmd, stdin=i, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, ru = os.wait4(p.pid, 0)
+    return ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status)
+
+def output(cmd, path):
+    """The size and hash of what CMD writes to standard output, and its status."""
+    h, size = hashlib.sha256(), 0
+    with open(path, "rb") as i:
+        p = subprocess.Popen(cmd, stdin=i, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        while block := p.stdout.read(1 << 16):
+            h.update(block)
+            size += len(block)
+    return size, h.hexdigest(), p.wait()
+
+def peak_kib(cmd, path):
+    """The largest resident set of CMD in KiB, as GNU time reports it."""
+    if not os.access("/usr/bin/time", os.X_OK):
+        return "-"
+    with open(path, "rb") as i:
+        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdin=i,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(r.stderr.split()[-1])
+
+def floor_seconds(path, size):
+    """CPU seconds to read PATH in 64 KiB blocks and write SIZE bytes in 128 KiB blocks."""
+    block, start = memoryview(bytes(128 << 10)), time.process_time()
+    with open(path, "rb", buffering=0) as i, open(os.devnull, "wb", buffering=0) as o:
+        while i.read(64 << 10):
+            pass
+        for at in range(0, size, len(block)):
+            o.write(block[: size - at])
+    return time.process_time() - start
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                 epilog=__doc__.split("\n\n", 1)[1],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("a", metavar="A", help="the command to time")
+    ap.add_argument("b", metavar="B", nargs="?", help="the command to time it against")
+    ap.add_argument("--runs", type=int, default=5, help="runs of each command per stream (5)")
+    ap.add_argument("--only", action="append", choices=STREAMS, help="this stream only (repeatable)")
+    ap.add_argument("--quick", action="store_true", help="a hundredth of each stream: a smoke test")
+    ap.add_argument("--floor", action="store_true", help="also time the I/O floor")
+    args = ap.parse_args()
+    if args.runs < 1:
+        ap.error("--runs takes a number of 1 or more")
+    cmds = [shlex.split(c) for c in (args.a, args.b) if c]
+    print(f"A: {args.a}" + (f"\nB: {args.b}" if args.b else ""))
+    head = ["stream", "in MB", "out MB", "A cpu s", "A KiB"]
+    head += ["B cpu s", "B KiB", "A/B"] if args.b else []
+    head += ["floor s", "A/floor"] if args.floor else []
+    print(("%-8s" + " %8s" * (len(head) - 1)) % tuple(head))
+    failed = False
+    with tempfile.TemporaryDirectory(prefix="mapgen-bench-") as tmp:
+        path = os.path.join(tmp, "stream")
+        for seed, (name, (cases, lo, hi, pair, copies, runs)) in enumerate(STREAMS.items(), 1):
+            if args.only and name not in args.only:
+                continue
+            write_stream(path, -(-cases // (100 if args.quick else 1)), lo, hi, pair, copies, seed)
+            outs = [output(c, path) for c in cmds]  # also warms the page cache
+            for c, (_, _, status) in zip(cmds, outs):
+                if status not in (0, 3):  # 3: --check found a wrong program
+                    print(f"{name}: {shlex.join(c)} exits with {status}", file=sys.stderr)
+                    failed = True
+            if len({o[:2] for o in outs}) > 1:
+                print(f"{name}: the two commands write different bytes", file=sys.stderr)
+                failed = True
+            cpu = [[] for _ in cmds]
+            floor = []
+            for _ in range(runs or args.runs):
+                for times, c in zip(cpu, cmds):
+                    times.append(max(cpu_seconds(c, path)[0], 1e-6))
+                if args.floor:
+                    floor.append(max(floor_seconds(path, outs[0][0]), 1e-6))
+            row = "%-8s %8.1f %8.1f" % (name, os.path.getsize(path) / 1e6, outs[0][0] / 1e6)
+            for times, c in zip(cpu, cmds):
+                row += " %8.4f %8s" % (statistics.median(times), peak_kib(c, path))
+            if args.b:
+                row += " %8.3f" % statistics.median(a / b for a, b in zip(*cpu))
+            if args.floor:
+                row += " %8.4f %8.1f" % (statistics.median(floor),
+                                         statistics.median(a / f for a, f in zip(cpu[0], floor)))
+            print(row, flush=True)
+    sys.exit(1 if failed else 0)
+
+if __name__ == "__main__":
+    main()
