@@ -1,5 +1,5 @@
-// Fuzz harness: mapgen's own main, run on the fuzzer's input and on the same
-// tokens laid out one per line, in a persistent loop. Any crash or sanitizer
+// Fuzz target (LLVMFuzzerTestOneInput): mapgen's own main, run on each input
+// and on the same tokens laid out one per line. Any crash or sanitizer
 // report, or a broken property, aborts the harness, which the fuzzer records
 // as a finding. The properties:
 //   - the exit status is 0 or 1, and the plain reading of the tool agrees;
@@ -11,7 +11,7 @@
 //     and the status 0 to 3 where it wrote any.
 // Each run starts from the tool's state at process start (see reset()), its
 // standard streams are files in memory, and its exit returns here by
-// longjmp.
+// longjmp. Every ten seconds the harness says how many runs it has made.
 
 #include "../tests/plain.hpp"
 
@@ -23,10 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <sanitizer/common_interface_defs.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static jmp_buf tool_exit;
@@ -52,8 +54,6 @@ static int tool_status;
 extern "C" unsigned char mapgen_data_start[], mapgen_data_end[], mapgen_bss_start[],
 	mapgen_bss_end[];
 
-__AFL_FUZZ_INIT();
-
 extern "C" const char *__asan_default_options()
 {
 	return "abort_on_error=1:detect_leaks=0";
@@ -76,6 +76,7 @@ int report_fd = 2; // the harness's own standard error
 }
 
 int in_fd, out_fd, err_fd; // files in memory, reused by every run
+int saved[3];              // the harness's own standard streams
 
 void put_file(int fd, const std::string &data)
 {
@@ -140,11 +141,15 @@ Outcome run_tool(const std::string &input, bool checked = false)
 	if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
 		broken("cannot set up the standard streams");
 	reset();
+	optind = 0; // getopt_long's state lives in the C library: start it afresh
 	int status;
 	if (setjmp(tool_exit) == 0)
 		status = mapgen_main(checked ? 2 : 1, argv);
 	else
 		status = tool_status;
+	for (int fd = 0; fd < 3; fd++)
+		if (dup2(saved[fd], fd) < 0)
+			broken("cannot restore the standard streams");
 	return {status, get_file(out_fd), get_file(err_fd)};
 }
 
@@ -267,20 +272,33 @@ void try_input(const std::string &input)
 
 } // namespace
 
-int main()
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	// The tool's standard error is a file in memory: reports go to ours.
+	// The tool's standard error is a file in memory while it runs:
+	// sanitizer reports go to the harness's own.
 	report_fd = dup(2);
 	__sanitizer_set_report_fd((void *)(intptr_t)report_fd);
+	for (int fd = 0; fd < 3; fd++)
+		saved[fd] = dup(fd);
 	in_fd = memfd_create("in", 0);
 	out_fd = memfd_create("out", 0);
 	err_fd = memfd_create("err", 0);
-	if (report_fd < 0 || in_fd < 0 || out_fd < 0 || err_fd < 0)
+	if (report_fd < 0 || saved[0] < 0 || saved[1] < 0 || saved[2] < 0 || in_fd < 0 ||
+	    out_fd < 0 || err_fd < 0)
 		broken("cannot make files in memory");
 	save_start();
-	unsigned char *buf = __AFL_FUZZ_TESTCASE_BUF;
-	while (__AFL_LOOP(10000)) {
-		try_input(std::string((const char *)buf, __AFL_FUZZ_TESTCASE_LEN));
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	static time_t start = time(nullptr), said = start;
+	static unsigned long long runs;
+	try_input(std::string((const char *)data, size));
+	runs++;
+	if (time_t now = time(nullptr); now - said >= 10) {
+		dprintf(report_fd, "fuzz: %lld s, %llu inputs\n", (long long)(now - start), runs);
+		said = now;
 	}
 	return 0;
 }
