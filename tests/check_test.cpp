@@ -142,6 +142,23 @@ std::string verdict(const std::string &program, const std::vector<std::pair<int,
 	return "";
 }
 
+// The input line named by the first line where GOT and WANT, verdicts for an
+// input of one case a line, part.
+std::string case_at_difference(const std::string &got, const std::string &want,
+			       const std::string &input)
+{
+	size_t at = (size_t)(std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first -
+			     got.begin());
+	at = got.rfind('\n', at == 0 ? 0 : at - 1);
+	at = at == std::string::npos ? 0 : at + 1;
+	const std::string &text = at < got.size() ? got : want;
+	size_t line = std::stoul(text.substr(at + sizeof "mapgen: <stdin>:" - 1));
+	size_t from = 0;
+	for (size_t l = 1; l < line; l++)
+		from = input.find('\n', from) + 1;
+	return input.substr(from, input.find('\n', from) - from);
+}
+
 TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 {
 	std::mt19937 rng(17);
@@ -211,7 +228,9 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		Result r = run(input, {"--check"});
 		EXPECT_EQ(r.status, want_err.empty() ? 0 : 3);
 		EXPECT_TRUE(same_text(r.out, *want_out));
-		EXPECT_TRUE(same_text(r.err, want_err));
+		EXPECT_TRUE(same_text(r.err, want_err))
+			<< "; the input of the case:\n"
+			<< case_at_difference(r.err, want_err, input);
 	}
 	// The mix, for whoever reads the log: all but the rarest verdict occur.
 	for (auto &[what, count] : counts)

@@ -148,56 +148,54 @@ TEST(Errors, EarlierProgramsAreKeptWhole)
 
 TEST(Errors, TokensAcrossInputBlocks)
 {
-	// A bad token at every offset near block sizes a reader might use.
-	for (size_t block : {4096, 8192, 16384, 32768, 65536})
-		for (size_t at = block - 4; at <= block + 2; at++) {
-			SCOPED_TRACE(at);
-			std::string input = "1 5 7" + std::string(at - 5, ' ') + "123x567 9";
-			Result r = run(input);
-			EXPECT_EQ(r.err, "mapgen: <stdin>:1:" + std::to_string(at + 1) +
-						 ": expected an integer, found \"123x567\"\n");
-			EXPECT_EQ(r.out, p57);
-		}
+	// A bad token at every offset near the end of the first 64 KiB, the
+	// tool's input block (the small-buffer build crosses 7-byte blocks
+	// everywhere).
+	for (size_t at = 65536 - 4; at <= 65536 + 2; at++) {
+		SCOPED_TRACE(at);
+		std::string input = "1 5 7" + std::string(at - 5, ' ') + "123x567 9";
+		Result r = run(input);
+		EXPECT_EQ(r.err, "mapgen: <stdin>:1:" + std::to_string(at + 1) +
+					 ": expected an integer, found \"123x567\"\n");
+		EXPECT_EQ(r.out, p57);
+	}
 }
 
 TEST(Errors, PositionsAtInputBlockBoundaries)
 {
-	// Tokens and newlines on either side of the ends of the input blocks,
-	// however large the blocks a reader takes (up to 64 KiB here).
+	// Tokens and newlines on either side of the end of the first 64 KiB.
 	const std::string bad = "1?" + std::string(40, 'z'); // 42 bytes, cut at 32
 	const std::string echo = "\"1?" + std::string(30, 'z') + "\"...";
-	for (size_t block : {4096, 65536})
-		for (size_t at = block - 3; at <= block + 1; at++) {
-			SCOPED_TRACE("at " + std::to_string(at));
-			// A newline as the byte at AT, then a bad token.
-			std::string nl = p57in(at) + "\n" + "  " + bad;
-			Result r = run(nl);
-			EXPECT_EQ(r.err,
-				  "mapgen: <stdin>:2:3: expected an integer, found " + echo + "\n");
-			// A bad token that starts at AT, after a newline at 6.
-			std::string starts = "1 5 7 \n" + std::string(at - 7, ' ') + bad;
-			r = run(starts);
-			EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 6) +
-						 ": expected an integer, found " + echo + "\n");
-			// A long bad token that crosses the block end.
-			std::string crosses = "1 5 7\n" + std::string(at - 26, ' ') + bad;
-			r = run(crosses);
-			EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 25) +
-						 ": expected an integer, found " + echo + "\n");
-			// The key of a pair whose first step overflows ends just
-			// before AT, and a newline comes before its output.
-			std::string key = "1 5 7\n" + std::string(at - 13, ' ') + "1 -1002";
-			r = run(key + "\n2147483647 0");
-			EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 10) +
-						 ": case 2, pair 1: shifted key -2 minus output "
-						 "2147483647 leaves the 32-bit range\n");
-			// The input ends after a token that starts at AT, then
-			// newlines.
-			std::string ends = p57in(at - 2) + "\n -1" + "\n\n\n";
-			r = run(ends);
-			EXPECT_EQ(r.err, "mapgen: <stdin>:2:4: input ends after case 2 without a "
-					 "count of 0\n");
-		}
+	for (size_t at = 65536 - 3; at <= 65536 + 1; at++) {
+		SCOPED_TRACE("at " + std::to_string(at));
+		// A newline as the byte at AT, then a bad token.
+		std::string nl = p57in(at) + "\n" + "  " + bad;
+		Result r = run(nl);
+		EXPECT_EQ(r.err, "mapgen: <stdin>:2:3: expected an integer, found " + echo + "\n");
+		// A bad token that starts at AT, after a newline at 6.
+		std::string starts = "1 5 7 \n" + std::string(at - 7, ' ') + bad;
+		r = run(starts);
+		EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 6) +
+					 ": expected an integer, found " + echo + "\n");
+		// A long bad token that crosses the block end.
+		std::string crosses = "1 5 7\n" + std::string(at - 26, ' ') + bad;
+		r = run(crosses);
+		EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 25) +
+					 ": expected an integer, found " + echo + "\n");
+		// The key of a pair whose first step overflows ends just
+		// before AT, and a newline comes before its output.
+		std::string key = "1 5 7\n" + std::string(at - 13, ' ') + "1 -1002";
+		r = run(key + "\n2147483647 0");
+		EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 10) +
+					 ": case 2, pair 1: shifted key -2 minus output "
+					 "2147483647 leaves the 32-bit range\n");
+		// The input ends after a token that starts at AT, then
+		// newlines.
+		std::string ends = p57in(at - 2) + "\n -1" + "\n\n\n";
+		r = run(ends);
+		EXPECT_EQ(r.err, "mapgen: <stdin>:2:4: input ends after case 2 without a "
+				 "count of 0\n");
+	}
 }
 
 TEST(Errors, FailingOutput)

@@ -32,6 +32,16 @@ TEST(Output, ExactPrograms)
 		 head + step(1005, 998) + step(1003, 1002) + tail},
 		{"equal keys: the first pair wins", "3 4 1 4 2 9 9 0",
 		 head + step(1009, 1000) + step(1004, 1003) + step(1004, 1002) + tail},
+		// A case of 8 pairs or more is ranked first: equal keys keep
+		// their input order there too.
+		{"equal keys in a ranked case: input order", "8 5 1 7 2 5 3 7 4 5 5 7 6 5 7 7 8 0",
+		 head + step(1007, 1005) + step(1007, 1003) + step(1007, 1001) + step(1007, 999) +
+			 step(1005, 1004) + step(1005, 1002) + step(1005, 1000) + step(1005, 998) +
+			 tail},
+		{"an output equal to a later key in a ranked case: the lower slot",
+		 "8 9 1004 4 1 3 0 3 0 3 0 3 0 3 0 3 0 0",
+		 head + step(1009, 5) + step(1004, 0) + step(1004, 0) + step(1004, 0) +
+			 step(1004, 0) + step(1004, 0) + step(1004, 0) + step(1004, 0) + tail},
 		{"an output above the keys is chosen again", "3 1 5000 2 3 0 1 0",
 		 head + step(1002, 999) + step(1001, -3999) + step(5000, 0) + tail},
 		{"key -1000 gives divisor 0", "1 -1000 4 0", head + step(0, -4) + tail},
@@ -125,9 +135,13 @@ TEST(Output, ProgramsMapEveryKeyToItsFirstOutput)
 		Result r = run(join(ints, "\n"));
 		ASSERT_EQ(r.status, 0) << r.err;
 		auto progs = programs(r.out);
+		auto cases = cases_of(ints);
 		ASSERT_EQ(progs.size(), 60u);
 		size_t at = 0;
-		for (auto &prog : progs) {
+		for (size_t c = 0; c < progs.size(); c++) {
+			const std::string &prog = progs[c];
+			SCOPED_TRACE("case " + std::to_string(c + 1) + ", input \"" + cases[c] +
+				     "\"");
 			long long n = ints[at++];
 			std::map<long long, long long> first;
 			std::vector<long long> keys;
@@ -138,8 +152,8 @@ TEST(Output, ProgramsMapEveryKeyToItsFirstOutput)
 			EXPECT_EQ(std::count(prog.begin(), prog.end(), '\n'), 6 * n + 4);
 			for (long long k : keys) {
 				Exec e = execute(prog, k);
-				ASSERT_TRUE(e.ok) << e.error << " for key " << k << "\n" << prog;
-				EXPECT_EQ(e.value, first[k]) << "key " << k << "\n" << prog;
+				ASSERT_TRUE(e.ok) << e.error << " for key " << k;
+				EXPECT_EQ(e.value, first[k]) << "key " << k;
 				EXPECT_LE(e.depth, 3);
 			}
 		}
@@ -186,7 +200,7 @@ TEST(Output, MatchesPlainModelOnRandomStreams)
 		ASSERT_TRUE(want.has_value());
 		Result r = run(join(ints));
 		ASSERT_EQ(r.status, 0) << r.err;
-		ASSERT_TRUE(same_text(r.out, *want));
+		ASSERT_TRUE(same_programs(r.out, *want, ints));
 	}
 }
 
@@ -234,7 +248,7 @@ TEST(Output, FullCase)
 	Result r = run(join(ints));
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 669 + 1);
-	EXPECT_TRUE(same_text(r.out, *model(ints)));
+	EXPECT_TRUE(same_programs(r.out, *model(ints), ints));
 }
 
 TEST(Output, NumbersOfEveryWidth)
@@ -252,7 +266,7 @@ TEST(Output, NumbersOfEveryWidth)
 	ints.insert(ints.end(), {1, 5, 6, 1, -1001, 2147483647, 0});
 	Result r = run(join(ints));
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_TRUE(same_text(r.out, *model(ints)));
+	EXPECT_TRUE(same_programs(r.out, *model(ints), ints));
 	EXPECT_NE(r.out.find("\nNUM -2147483648\n"), std::string::npos);
 }
 
@@ -280,7 +294,7 @@ TEST(Output, NothingAboveMinusOne)
 				ints.push_back(0);
 				Result r = run(join(ints));
 				EXPECT_EQ(r.status, 0) << r.err;
-				EXPECT_TRUE(same_text(r.out, *model(ints)));
+				EXPECT_TRUE(same_programs(r.out, *model(ints), ints));
 				// Without a lead, 1000 - 1502 - (-7): the new pair in slot 2.
 				std::string first =
 					head +
@@ -330,7 +344,7 @@ TEST(Output, FullestOutputBuffer)
 		ints.push_back(0);
 		Result r = run(join(ints));
 		EXPECT_EQ(r.status, 0) << r.err;
-		EXPECT_TRUE(same_text(r.out, *model(ints)));
+		EXPECT_TRUE(same_programs(r.out, *model(ints), ints));
 	}
 }
 

@@ -218,6 +218,8 @@ Exec execute(const std::string &program, int64_t input, bool floor)
 			long long v = std::stoll(ln.substr(4), &used);
 			if (used != ln.size() - 4)
 				return fail("bad number");
+			if (v < INT32_MIN || v > INT32_MAX)
+				return fail("value leaves 32 bits");
 			stack.push_back(v);
 		} else if (ln == "DUP") {
 			e.step++;
@@ -305,4 +307,45 @@ testing::AssertionResult same_text(const std::string &got, const std::string &wa
 	return testing::AssertionFailure()
 	       << got.size() << " bytes where " << want.size() << " were expected; line " << line
 	       << " is " << line_at(got) << " where " << line_at(want) << " was expected";
+}
+
+std::vector<std::string> cases_of(const std::vector<long long> &ints)
+{
+	std::vector<std::string> cases;
+	for (size_t at = 0; at < ints.size() && ints[at] != 0;) {
+		size_t len = 1 + (ints[at] > 0 ? 2 * (size_t)ints[at] : 0);
+		len = std::min(len, ints.size() - at);
+		cases.push_back(join({ints.begin() + (long)at, ints.begin() + (long)(at + len)}));
+		at += len;
+	}
+	return cases;
+}
+
+testing::AssertionResult same_programs(const std::string &got, const std::string &want,
+				       const std::vector<long long> &ints)
+{
+	if (got == want)
+		return testing::AssertionSuccess();
+	std::vector<std::string> g = programs(got), w = programs(want), cases = cases_of(ints);
+	size_t k = 0;
+	while (k < g.size() && k < w.size() && g[k] == w[k])
+		k++;
+	auto failure = testing::AssertionFailure();
+	if (k >= cases.size())
+		return failure << "after all " << cases.size()
+			       << " cases: " << same_text(got, want).message();
+	failure << "case " << k + 1 << " of " << cases.size() << ", input \"" << cases[k]
+		<< "\": " << same_text(k < g.size() ? g[k] : "", k < w.size() ? w[k] : "").message()
+		<< " (in its program)";
+	// The shortest stream that still differs.
+	for (size_t from : {k, k > 0 ? k - 1 : k}) {
+		std::string input;
+		for (size_t c = from; c <= k; c++)
+			input += cases[c] + "\n";
+		input += "0\n";
+		Result r = run(input);
+		if (r.out != model(input).value_or("(refused)"))
+			return failure << "; it differs on this input too:\n" << input;
+	}
+	return failure << "; it differs only after the cases before it";
 }

@@ -79,3 +79,15 @@ std::optional<std::string> model(const std::vector<long long> &ints);
 
 // GOT equals WANT; if not, the first line where they differ.
 testing::AssertionResult same_text(const std::string &got, const std::string &want);
+
+// The cases of a stream of integers, each as its input text ("2 5 7 3 1"),
+// up to the final 0.
+std::vector<std::string> cases_of(const std::vector<long long> &ints);
+
+// GOT, what the tool wrote for the stream INTS, equals WANT; if not, the
+// first case whose program differs, its input, the first line where the
+// programs part, and the shortest stream that still shows a difference
+// between the tool and the plain reading: that case alone, or after the
+// case before it (state carries over from case to case).
+testing::AssertionResult same_programs(const std::string &got, const std::string &want,
+				       const std::vector<long long> &ints);
