@@ -39,9 +39,9 @@ enum {
 	SHIFT = 1000, // key shift, added to keys here and to the input by the prologue
 	IBUFSZ = MAPGEN_INPUT_BUFFER,
 	OBUFSZ = 128 * 1024,
-	ECHOMAX = 32, // bytes of a bad token shown in a diagnostic
-	MSGMAX = 512, // bytes of a diagnostic, newline included
-	RANKMIN = 8,  // pairs from which a case is ranked rather than scanned
+	ECHOMAX = 32,  // bytes of a bad token shown in a diagnostic
+	MSGMAX = 1024, // bytes of a diagnostic, newline included
+	RANKMIN = 8,   // pairs from which a case is ranked rather than scanned
 };
 static_assert(IBUFSZ >= 1, "the input buffer needs a byte");
 static_assert(sizeof(off_t) == 8, "64-bit file offsets");
@@ -87,11 +87,13 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
-// --check: the case's shifted keys, the divisor and multiplier of each step
-// as written, the smallest divisor from each step on, and whether any
-// program so far was found wrong.
+// --check: the case's shifted keys; the divisor, multiplier and slot of each
+// step as written; the first step that works on each slot of the case (-1:
+// none); the case that each slot was last read in; the smallest divisor
+// from each step on; and whether any program so far was found wrong.
 static bool check, wrong;
-static int key[CAP], divisor[CAP], multiplier[CAP], minfrom[CAP + 1];
+static int key[CAP], divisor[CAP], multiplier[CAP], slot[CAP], own[CAP], minfrom[CAP + 1];
+static uint64_t slotcase[CAP];
 
 // Standard error: diagnostics and --check's verdicts wait here and go out
 // right after standard output (flush_out), so that each verdict follows its
@@ -565,56 +567,167 @@ static void give_back_input(void)
 		die("seek error", errno);
 }
 
-// --check: runs the case's program, as written, on the shifted key Y: the
-// result, or the step (from 1) at which a division by 0 or a value outside 32
-// bits stops the machine. Quotients are truncated toward zero, or with FLOOR
-// rounded toward minus infinity; *INEXACT tells whether the two could differ.
-enum fault { NONE, DIV0, RANGE };
-static fault run_program(int64_t y, bool floor, int64_t *result, int *step, bool *inexact)
+// --check: runs step S of the case's program, as written, on *Y. Quotients
+// are truncated toward zero, or with FLOOR rounded toward minus infinity;
+// *INEXACT tells whether the two could differ. Q and P receive the quotient
+// and the product; a value outside 32 bits stops the machine, and the fault
+// says which.
+enum fault { OK, DIV0, QUOTIENT, PRODUCT, DIFFERENCE };
+static fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, bool *inexact)
 {
-	for (int s = 0; s < n; s++) {
-		// A divisor above y leaves it alone; once every later one is
-		// above it, the run is over.
-		if (y >= 0 && y < minfrom[s])
-			break;
-		int64_t d = divisor[s];
-		if (y >= 0 && y < d)
-			continue;
-		*step = s + 1;
-		if (d == 0)
-			return DIV0;
-		int64_t q = y / d;
-		if (q * d != y && (y < 0) != (d < 0)) {
-			*inexact = true;
-			q -= floor;
-		}
-		int64_t p = q * multiplier[s];
-		if (q < INT_MIN || q > INT_MAX || p < INT_MIN || p > INT_MAX)
-			return RANGE;
-		y -= p;
-		if (y < INT_MIN || y > INT_MAX)
-			return RANGE;
+	int64_t d = divisor[s];
+	if (d == 0)
+		return DIV0;
+	*q = *y / d;
+	if (*q * d != *y && (*y < 0) != (d < 0)) {
+		*inexact = true;
+		*q -= floor;
 	}
-	*result = y;
-	return NONE;
+	if (*q < INT_MIN || *q > INT_MAX)
+		return QUOTIENT;
+	*p = *q * multiplier[s];
+	if (*p < INT_MIN || *p > INT_MAX)
+		return PRODUCT;
+	if (*y - *p < INT_MIN || *y - *p > INT_MAX)
+		return DIFFERENCE;
+	*y -= *p;
+	return OK;
+}
+
+// --check: whether the program maps pair I's key to its output on both
+// machines. A divisor above the value leaves it alone; once every later one
+// is above it, the run is over.
+static bool maps_right(int i)
+{
+	bool inexact = false;
+	for (bool floor : {false, true}) {
+		int64_t y = key[i], q, p;
+		for (int s = 0; s < n; s++) {
+			if (y >= 0 && y < minfrom[s])
+				break;
+			if ((y >= 0 && y < divisor[s]) ||
+			    run_step(s, floor, &y, &q, &p, &inexact) == OK)
+				continue;
+			return false;
+		}
+		if (y != b[i])
+			return false;
+		if (!inexact)
+			break; // rounding down gives the same
+	}
+	return true;
+}
+
+// --check: the text of a verdict, built up piece by piece.
+static char why[MSGMAX];
+static size_t whylen;
+
+__attribute__((format(printf, 1, 2))) static void say(const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	int len = vsnprintf(why + whylen, sizeof why - whylen, fmt, ap);
+	va_end(ap);
+	whylen = std::min(whylen + (len < 0 ? 0 : (size_t)len), sizeof why - 1);
+}
+
+// --check: names step S by its number and divisor, and the pair it works
+// on; a step that finds no value above -1 works on the slot chosen last,
+// which may hold a pair of an earlier case.
+static void say_step(int s)
+{
+	int j = slot[s];
+	if (divisor[s] != -1)
+		say("step %d (divisor %d, pair %d%s)", s + 1, divisor[s], j + 1,
+		    own[j] < s ? " again" : "");
+	else if (j < n)
+		say("step %d (divisor -1: no value above -1, so the slot chosen last, pair %d)",
+		    s + 1, j + 1);
+	else
+		say("step %d (divisor -1: no value above -1, so the slot chosen last, pair %d of "
+		    "case %llu)",
+		    s + 1, j + 1, (unsigned long long)slotcase[j]);
+}
+
+// --check: runs pair I's key on one machine, step by step, beside the run
+// that maps it right (its value stays the key up to the first step that
+// works on its slot, and is its output from there on), and says why the
+// two part, at the first step where they do. The result is the machine's
+// outcome: OK with the final value in *GOT, or the fault at step *STEP.
+static fault explain_run(int i, bool floor, int64_t *got, int *step)
+{
+	int64_t y = key[i], want = b[i], q = 0, p = 0;
+	bool inexact = false, parted = false;
+	for (int s = 0; s < n; s++) {
+		int64_t before = y, right = s == own[i] ? want : y;
+		fault f = run_step(s, floor, &y, &q, &p, &inexact);
+		if (f != OK) {
+			*step = s + 1;
+			if (!parted) {
+				say_step(s);
+				if (f == DIV0)
+					say(" divides by 0: pair %d's %s is 0", slot[s] + 1,
+					    own[slot[s]] < s ? "output" : "shifted key");
+				else if (f == QUOTIENT)
+					say(" leaves the 32-bit range: %lld divided by %d is %lld",
+					    (long long)before, divisor[s], (long long)q);
+				else if (f == PRODUCT)
+					say(" leaves the 32-bit range: %lld times %d is %lld",
+					    (long long)q, multiplier[s], (long long)p);
+				else
+					say(" leaves the 32-bit range: %lld minus %lld is %lld",
+					    (long long)before, (long long)p,
+					    (long long)(before - p));
+			}
+			return f;
+		}
+		if (parted || y == right)
+			continue;
+		parted = true;
+		say_step(s);
+		if (s == own[i])
+			say(" handles it, but dividing by -1 maps only the key -1001 right");
+		else
+			say(" changes %s: %lld divided by %d is %lld, not 0",
+			    s > own[i] && own[i] >= 0 ? "its output" : "it", (long long)before,
+			    divisor[s], (long long)q);
+	}
+	*got = y;
+	if (parted || y == want)
+		return OK;
+	// The run never parted, but no step worked on the key's slot.
+	int s = 0;
+	if (key[i] >= 0) {
+		// Each step took the largest value, and one took an output
+		// again while the key waited.
+		while (s < n - 1 && (divisor[s] == -1 || own[slot[s]] == s))
+			s++;
+		say("no step handles its shifted key %d: ", key[i]);
+		say_step(s);
+		say(" comes first, as pair %d's output %d is %s", slot[s] + 1, divisor[s],
+		    divisor[s] > key[i] ? "above it" : "equal to it and comes earlier");
+		return OK;
+	}
+	say("no step handles its shifted key %d, which is not above -1", key[i]);
+	while (s < n && divisor[s] != -1)
+		s++;
+	if (s < n) {
+		say("; ");
+		say_step(s);
+		say(" works there instead");
+	}
+	return OK;
 }
 
 // --check: reports the first pair of the case whose key the program does not
-// map to the output wanted for it, that of the key's first pair.
+// map to the output wanted for it, that of the key's first pair, and why.
 static void verify_program(void)
 {
 	minfrom[n] = INT_MAX;
 	for (int s = n - 1; s >= 0; s--)
 		minfrom[s] = std::min(divisor[s], minfrom[s + 1]);
 	for (int i = 0; i < n; i++) {
-		int64_t got = 0;
-		int step = 0, downstep = 0;
-		bool inexact = false;
-		fault f = run_program(key[i], false, &got, &step, &inexact), g = NONE;
-		int64_t down = got; // rounded down, where that could differ
-		if (f == NONE && inexact)
-			g = run_program(key[i], true, &down, &downstep, &inexact);
-		if (f == NONE && g == NONE && got == down && got == b[i])
+		if (maps_right(i))
 			continue;
 		// A later pair of a key gives the run of its first pair, which
 		// passed: it is shadowed, not wrong.
@@ -623,26 +736,57 @@ static void verify_program(void)
 			first++;
 		if (first < i)
 			continue;
-		char what[MSGMAX];
+		for (int j = 0; j < n; j++)
+			own[j] = -1;
+		for (int s = n - 1; s >= 0; s--)
+			if (slot[s] < n)
+				own[slot[s]] = s;
+		// Each machine's outcome and why, side by side.
+		static char whys[2][MSGMAX];
+		fault f[2];
+		int64_t got[2] = {0, 0};
+		int step[2] = {0, 0};
+		for (int m = 0; m < 2; m++) {
+			whylen = 0;
+			f[m] = explain_run(i, m == 1, &got[m], &step[m]);
+			why[whylen] = 0;
+			memcpy(whys[m], why, whylen + 1);
+		}
 		int k = key[i] - SHIFT;
-		if (f != NONE || g != NONE)
-			snprintf(what, sizeof what, "key %d %s at step %d%s", k,
-				 (f != NONE ? f : g) == DIV0 ? "divides by 0"
-							     : "leaves the 32-bit range",
-				 f != NONE ? step : downstep,
-				 f != NONE ? ""
-					   : " when the machine rounds a negative quotient down");
-		else if (got != down)
-			snprintf(
-				what, sizeof what,
-				"key %d maps to %lld or %lld, depending on how the machine rounds a "
-				"negative quotient",
-				k, (long long)got, (long long)down);
+		whylen = 0;
+		if (f[0] != OK || f[1] != OK)
+			say("key %d %s at step %d%s", k,
+			    (f[0] != OK ? f[0] : f[1]) == DIV0 ? "divides by 0"
+							       : "leaves the 32-bit range",
+			    f[0] != OK ? step[0] : step[1],
+			    f[0] != OK ? "" : " when the machine rounds a negative quotient down");
+		else if (got[0] != got[1])
+			say("key %d maps to %lld or %lld, depending on how the machine rounds a "
+			    "negative quotient",
+			    k, (long long)got[0], (long long)got[1]);
 		else
-			snprintf(what, sizeof what, "key %d maps to %lld, not %d", k,
-				 (long long)got, b[i]);
+			say("key %d maps to %lld, not %d", k, (long long)got[0], b[i]);
+		if (f[0] == f[1] && got[0] == got[1] && step[0] == step[1] &&
+		    strcmp(whys[0], whys[1]) == 0) {
+			say("; %s", whys[0]);
+		} else {
+			for (int m = 0; m < 2; m++) {
+				say(m == 0 ? "; truncating, " : "; rounding down, ");
+				if (f[m] != OK)
+					say("it %s at step %d: %s",
+					    f[m] == DIV0 ? "divides by 0"
+							 : "leaves the 32-bit range",
+					    step[m], whys[m]);
+				else if (got[m] == b[i])
+					say("it maps to %d, which is right", b[i]);
+				else
+					say("it maps to %lld, not %d: %s", (long long)got[m], b[i],
+					    whys[m]);
+			}
+		}
+		why[whylen] = 0;
 		report_at(keyline[i], keycol[i], "case %llu, pair %d: %s",
-			  (unsigned long long)ncase, i + 1, what);
+			  (unsigned long long)ncase, i + 1, why);
 		wrong = true;
 		return;
 	}
@@ -685,6 +829,7 @@ int main(int argc, char **argv)
 			a[i] += SHIFT;
 			keyline[i] = line;
 			keycol[i] = token_col();
+			slotcase[i] = ncase;
 			if (!read_int(&b[i]))
 				fail_at(endline, endcol,
 					"input ends inside case %llu: pair %d has a key but no output",
@@ -722,6 +867,7 @@ int main(int argc, char **argv)
 			a[indexx] = b[indexx];
 			divisor[s] = mx;
 			multiplier[s] = diff;
+			slot[s] = indexx;
 		}
 		o = put(o, EPILOGUE);
 		olen = (size_t)(o - obuf);

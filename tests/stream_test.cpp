@@ -58,7 +58,8 @@ TEST(Stream, AnswersEachCaseBeforeWaitingForMore)
 	close(err[1]);
 	const std::string p_2 = head + tail, wrong = head + step(0, -4) + tail;
 	const std::string verdict =
-		"mapgen: <stdin>:3:3: case 3, pair 1: key -1000 divides by 0 at step 1";
+		"mapgen: <stdin>:3:3: case 3, pair 1: key -1000 divides by 0 at step 1; step 1 "
+		"(divisor 0, pair 1) divides by 0: pair 1's shifted key is 0";
 
 	ASSERT_EQ(write(to[1], "1 5 7\n", 6), 6);
 	EXPECT_EQ(read_for(from[0], p57.size(), 10), p57);

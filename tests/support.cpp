@@ -197,11 +197,12 @@ std::vector<std::string> programs(const std::string &out)
 Exec execute(const std::string &program, int64_t input, bool floor)
 {
 	std::vector<int64_t> stack{input};
-	Exec e{false, 0, 1, 0, ""};
+	Exec e{false, 0, 1, 0, "", "", {}};
 	std::istringstream lines(program);
 	std::string ln;
 	auto fail = [&](const std::string &why) {
 		e.error = why + " at \"" + ln + "\"";
+		e.op = ln;
 		return e;
 	};
 	while (std::getline(lines, ln)) {
@@ -225,6 +226,7 @@ Exec execute(const std::string &program, int64_t input, bool floor)
 			e.step++;
 			if (stack.empty())
 				return fail("empty stack");
+			e.start.push_back(stack.back());
 			stack.push_back(stack.back());
 		} else if (ln == "ADD" || ln == "SUB" || ln == "MUL" || ln == "DIV") {
 			if (stack.size() < 2)

@@ -54,11 +54,13 @@ std::vector<std::string> programs(const std::string &out);
 // DIV truncates its quotient toward zero, or with FLOOR rounds it toward
 // minus infinity.
 struct Exec {
-	bool ok;           // ended at END with exactly one value
-	int64_t value;     // that value
-	int depth;         // the most values the stack held
-	int step;          // the steps begun (each begins with DUP)
-	std::string error; // why not ok
+	bool ok;                    // ended at END with exactly one value
+	int64_t value;              // that value
+	int depth;                  // the most values the stack held
+	int step;                   // the steps begun (each begins with DUP)
+	std::string error;          // why not ok
+	std::string op;             // the instruction that failed
+	std::vector<int64_t> start; // the value at the start of each step begun
 };
 Exec execute(const std::string &program, int64_t input, bool floor = false);
 
