@@ -1,16 +1,32 @@
-# cmake --build BUILD --target uninstall: removes every file that the last
-# install from BUILD put in place (its install_manifest.txt), then the
-# project's own documentation directories if that leaves them empty.
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (it is written by an install)")
+# cmake --build BUILD --target uninstall: removes the files that installs
+# from BUILD put in place, as package/record-install.cmake recorded them in
+# RECORD, each only if it is still the file that was installed (the same
+# SHA-256); then the project's own documentation directories, if that leaves
+# them empty. Nothing else is touched: not a package's files, nor those of
+# an install from another build.
+if(NOT EXISTS "${RECORD}")
+  message(STATUS "Nothing to uninstall: no install from this build directory is recorded")
+  return()
 endif()
-file(STRINGS "${MANIFEST}" files)
+file(STRINGS "${RECORD}" entries)
+set(kept "")
+set(removed 0)
 set(dirs "")
-foreach(file IN LISTS files)
-  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
-    message(STATUS "Removing ${file}")
-    file(REMOVE "${file}")
+foreach(entry IN LISTS entries)
+  string(SUBSTRING "${entry}" 0 64 sum)
+  string(SUBSTRING "${entry}" 65 -1 file)
+  if(NOT EXISTS "${file}")
+    continue()
   endif()
+  file(SHA256 "${file}" now)
+  if(NOT now STREQUAL sum)
+    message(STATUS "Keeping ${file}: it has changed since it was installed")
+    string(APPEND kept "${entry}\n")
+    continue()
+  endif()
+  message(STATUS "Removing ${file}")
+  file(REMOVE "${file}")
+  math(EXPR removed "${removed} + 1")
   get_filename_component(dir "${file}" DIRECTORY)
   while(dir MATCHES "/doc/mapgen(/examples)?$")
     list(APPEND dirs "${dir}")
@@ -27,3 +43,11 @@ foreach(dir IN LISTS dirs)
     file(REMOVE_RECURSE "${dir}") # empty
   endif()
 endforeach()
+if(kept)
+  file(WRITE "${RECORD}" "${kept}")
+else()
+  file(REMOVE "${RECORD}")
+endif()
+if(removed EQUAL 0)
+  message(STATUS "Nothing removed: no file installed from this build directory is still as it was installed")
+endif()
