@@ -320,7 +320,10 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 				break;
 			tok = ibuf;
 		}
-		fail_at(line, token_col(), "expected an integer, found %s", quoted(echo, echolen));
+		// A byte order mark, as some editors save, is shown for what it is.
+		bool bom = toff == 0 && echolen >= 3 && memcmp(echo, "\xef\xbb\xbf", 3) == 0;
+		fail_at(line, token_col(), "expected an integer, found %s%s", quoted(echo, echolen),
+			bom ? ": the input starts with a UTF-8 byte order mark" : "");
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);
@@ -532,9 +535,15 @@ static void parse_options(int argc, char **argv)
 				"the input.\n"
 				"\n"
 				"      --check    also run every program on every key of its case, and\n"
-				"                 report each case whose program is wrong (exit status 3)\n"
+				"                 report each case whose program is wrong: the key, the\n"
+				"                 step that goes wrong (step S is the S-th block of six\n"
+				"                 lines, from its DUP), the pair it works on, and why\n"
 				"      --help     display this help and exit\n"
 				"      --version  output version information and exit\n"
+				"      --         end the options (mapgen takes no operands)\n"
+				"\n"
+				"Exit status: 0 if all is well, 1 on bad input or a failed read or\n"
+				"write, 2 on a bad argument, 3 if --check found a wrong program.\n"
 				"\n"
 				"Full documentation: man mapgen\n");
 		case 'v':

@@ -38,6 +38,16 @@ TEST(Errors, BadInput)
 		 "1\n\t\xc3\xa9"
 		 "5",
 		 "", "<stdin>:2:2: expected an integer, found \"\\xc3\\xa95\""},
+		{"a UTF-8 byte order mark",
+		 "\xef\xbb\xbf"
+		 "1 5 7 0",
+		 "",
+		 "<stdin>:1:1: expected an integer, found \"\\xef\\xbb\\xbf1\": the input starts with a "
+		 "UTF-8 byte order mark"},
+		{"the same bytes later on",
+		 "1 5 7\n\xef\xbb\xbf"
+		 "0",
+		 p57, "<stdin>:2:1: expected an integer, found \"\\xef\\xbb\\xbf0\""},
 		{"quotes and backslashes", "a\"b\\c", "",
 		 "<stdin>:1:1: expected an integer, found \"a\\\"b\\\\c\""},
 		{"long token cut short", "1 5 " + std::string(5000, 'x'), "",
