@@ -125,7 +125,13 @@ static void flush_err(void)
 	elen = 0;
 }
 
-[[noreturn, gnu::cold]] static void die(const char *what, int err);
+// Ends the run on a failed system call, after the diagnostics before it.
+[[noreturn, gnu::cold]] static void die(const char *what, int err)
+{
+	flush_err();
+	dprintf(2, "mapgen: %s: %s\n", what, strerror(err));
+	exit(1);
+}
 
 static void flush_out(void)
 {
@@ -147,14 +153,6 @@ __attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
 	va_end(ap);
 	elen += std::min<size_t>(len < 0 ? 0 : (size_t)len, MSGMAX - 2);
 	ebuf[elen++] = '\n';
-}
-
-static void die(const char *what, int err)
-{
-	olen = 0; // what standard output still holds is lost
-	message("mapgen: %s: %s", what, strerror(err));
-	flush_err();
-	exit(1);
 }
 
 // Closes standard output: only now is the last write known to have landed.
