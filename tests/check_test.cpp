@@ -152,22 +152,27 @@ TEST(Check, VerdictsShareTheWritesOfThePrograms)
 		input += "1 -1000 4\n";
 	input += "0\n";
 	long writes[2];
+	std::string lines;
 	for (bool checked : {false, true}) {
 		int in = memfile(input), out = memfile(""), err = memfile("");
 		std::vector<std::string> args;
 		if (checked)
 			args.push_back("--check");
 		EXPECT_EQ(run_fds(in, out, err, args, {}, &writes[checked]), checked ? 3 : 0);
-		std::string lines = slurp(err);
+		lines = slurp(err);
 		EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), checked ? 20000 : 0);
 		for (int fd : {in, out, err})
 			close(fd);
 	}
 	if (writes[0] < 0)
 		GTEST_SKIP() << "this system does not count a process's write calls";
-	// Buffered, they cost a write call per hundreds of verdicts, not one each.
-	EXPECT_LE(writes[1] - writes[0], 20000 / 100)
-		<< writes[0] << " write calls without --check, " << writes[1] << " with it";
+	// Each time the programs go out (as often as without --check), the
+	// verdicts go out after them; a buffer of verdicts that fills first
+	// sends both out. So: twice the write calls of a plain run, and a pair
+	// for each buffer of verdicts (taken here as 128 KiB), not one a verdict.
+	EXPECT_LE(writes[1], 2 * writes[0] + (long)lines.size() / 65536 + 2)
+		<< writes[0] << " write calls without --check, " << writes[1] << " with it, for "
+		<< lines.size() << " bytes of verdicts";
 }
 
 // The slots of the case table as the steps leave them, carried from case to
