@@ -318,10 +318,10 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 				break;
 			tok = ibuf;
 		}
-		// A byte order mark, as some editors save, is shown for what it is.
-		bool bom = toff == 0 && echolen >= 3 && memcmp(echo, "\xef\xbb\xbf", 3) == 0;
+		// A byte order mark, as some editors save, is named for what it is.
+		bool bom = echolen >= 3 && memcmp(echo, "\xef\xbb\xbf", 3) == 0;
 		fail_at(line, token_col(), "expected an integer, found %s%s", quoted(echo, echolen),
-			bom ? ": the input starts with a UTF-8 byte order mark" : "");
+			bom ? ", which starts with a UTF-8 byte order mark" : "");
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);

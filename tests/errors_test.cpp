@@ -38,16 +38,29 @@ TEST(Errors, BadInput)
 		 "1\n\t\xc3\xa9"
 		 "5",
 		 "", "<stdin>:2:2: expected an integer, found \"\\xc3\\xa95\""},
+		// A file saved with a byte order mark, and what the fuzzer found:
+		// the same bytes after a blank, which the layout must not change.
 		{"a UTF-8 byte order mark",
 		 "\xef\xbb\xbf"
 		 "1 5 7 0",
 		 "",
-		 "<stdin>:1:1: expected an integer, found \"\\xef\\xbb\\xbf1\": the input starts with a "
+		 "<stdin>:1:1: expected an integer, found \"\\xef\\xbb\\xbf1\", which starts with a "
 		 "UTF-8 byte order mark"},
-		{"the same bytes later on",
+		{"the same after a blank",
+		 " \xef\xbb\xbf"
+		 "1\x15\xca\xca"
+		 "112 1",
+		 "",
+		 "<stdin>:1:2: expected an integer, found \"\\xef\\xbb\\xbf1\\x15\\xca\\xca112\", which "
+		 "starts with a UTF-8 byte order mark"},
+		{"the same on a later line",
 		 "1 5 7\n\xef\xbb\xbf"
 		 "0",
-		 p57, "<stdin>:2:1: expected an integer, found \"\\xef\\xbb\\xbf0\""},
+		 p57,
+		 "<stdin>:2:1: expected an integer, found \"\\xef\\xbb\\xbf0\", which starts with a "
+		 "UTF-8 byte order mark"},
+		{"the same bytes later in a token", "1 5 7\n0\xef\xbb\xbf", p57,
+		 "<stdin>:2:1: expected an integer, found \"0\\xef\\xbb\\xbf\""},
 		{"quotes and backslashes", "a\"b\\c", "",
 		 "<stdin>:1:1: expected an integer, found \"a\\\"b\\\\c\""},
 		{"long token cut short", "1 5 " + std::string(5000, 'x'), "",
