@@ -37,11 +37,11 @@ def write_stream(path, cases, lo, hi, pair, copies, seed):
         f.write("".join(text) * copies + "0\n")
 
 def cpu_seconds(cmd, path):
-    """Runs CMD on the stream; its user and system seconds and exit status."""
+    """Runs CMD on the stream; its user and system seconds (output() checks its status)."""
     with open(path, "rb") as i:
         p = subprocess.Popen(cmd, stdin=i, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, status, ru = os.wait4(p.pid, 0)
-    return ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status)
+        ru = os.wait4(p.pid, 0)[2]
+    return ru.ru_utime + ru.ru_stime
 
 def output(cmd, path):
     """The size and hash of what CMD writes to standard output, and its status."""
@@ -110,7 +110,7 @@ def main():
             floor = []
             for _ in range(runs or args.runs):
                 for times, c in zip(cpu, cmds):
-                    times.append(max(cpu_seconds(c, path)[0], 1e-6))
+                    times.append(max(cpu_seconds(c, path), 1e-6))
                 if args.floor:
                     floor.append(max(floor_seconds(path, outs[0][0]), 1e-6))
             row = "%-8s %8.1f %8.1f" % (name, os.path.getsize(path) / 1e6, outs[0][0] / 1e6)
