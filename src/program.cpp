@@ -164,15 +164,9 @@ static void close_out(void)
 		die("write error", errno);
 }
 
-// Reports "mapgen: <stdin>:LINE:COL: " and the message, as one line.
-__attribute__((format(printf, 3, 4))) static void report_at(uint64_t l, uint64_t c, const char *fmt,
-							    ...)
+// Reports "mapgen: <stdin>:LINE:COL: " and WHAT, as one line.
+static void report_at(uint64_t l, uint64_t c, const char *what)
 {
-	char what[MSGMAX];
-	va_list ap;
-	va_start(ap, fmt);
-	vsnprintf(what, sizeof what, fmt, ap);
-	va_end(ap);
 	message("mapgen: <stdin>:%llu:%llu: %s", (unsigned long long)l, (unsigned long long)c,
 		what);
 }
@@ -187,7 +181,7 @@ fail_at(uint64_t l, uint64_t c, const char *fmt, ...)
 	va_start(ap, fmt);
 	vsnprintf(what, sizeof what, fmt, ap);
 	va_end(ap);
-	report_at(l, c, "%s", what);
+	report_at(l, c, what);
 	flush_out();
 	exit(1);
 }
@@ -792,8 +786,10 @@ static void verify_program(void)
 			}
 		}
 		why[whylen] = 0;
-		report_at(keyline[i], keycol[i], "case %llu, pair %d: %s",
-			  (unsigned long long)ncase, i + 1, why);
+		char line[2 * MSGMAX]; // room for the why and its start
+		snprintf(line, sizeof line, "case %llu, pair %d: %s", (unsigned long long)ncase,
+			 i + 1, why);
+		report_at(keyline[i], keycol[i], line);
 		wrong = true;
 		return;
 	}
