@@ -8,7 +8,10 @@
 //   - with 0, standard error is empty; with 1, it holds one line;
 //   - the layout changes nothing but the position in the message;
 //   - --check changes nothing but lines about cases before that message,
-//     and the status 0 to 3 where it wrote any.
+//     and the status 0 to 3 where it wrote any;
+//   - the pair that each of those lines names as the change to make breaks
+//     the rule under which every program is right, and is the only pair
+//     that does where only one does.
 // Each run starts from the tool's state at process start (see reset()), its
 // standard streams are files in memory, and its exit returns here by
 // longjmp. Every ten seconds the harness says how many runs it has made.
@@ -25,11 +28,14 @@
 #include <cstring>
 #include <getopt.h>
 #include <sanitizer/common_interface_defs.h>
+#include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 static jmp_buf tool_exit;
 static int tool_status;
@@ -42,7 +48,8 @@ static int tool_status;
 
 // Every global of the tool, static locals included, goes into two sections
 // that fuzz/state.ld brackets with symbols, so that reset() restores them
-// all, whatever globals the tool has.
+// all, whatever globals the tool has; those of the checker, which has no
+// exit and no main, through fuzz/checker.cpp.
 #pragma clang section bss = ".mapgen.bss" data = ".mapgen.data"
 #define exit exit_to_harness
 #define main mapgen_main
@@ -214,6 +221,71 @@ std::string message(const std::string &err)
 	return at == std::string::npos ? err : err.substr(at);
 }
 
+// The pairs of case C (from 1) of TOKENS, one integer a line.
+std::vector<std::pair<int, int>> pairs_of(const std::string &tokens, unsigned long long c)
+{
+	std::istringstream in(tokens);
+	std::vector<std::pair<int, int>> pairs;
+	for (unsigned long long k = 1; k <= c; k++) {
+		long long n = 0, key, out;
+		in >> n;
+		pairs.clear();
+		for (long long i = 0; i < n && in >> key >> out; i++)
+			pairs.emplace_back((int)key, (int)out);
+	}
+	return pairs;
+}
+
+// The pair that a --check LINE names as the change to make breaks the rule
+// of the case it names in TOKENS, with the values it says, and where only
+// one pair breaks the rule, it is that one.
+bool names_a_pair_that_breaks_the_rule(const std::string &line, const std::string &tokens)
+{
+	unsigned long long c = 0;
+	int j = 0, k = 0;
+	long long v, bound;
+	size_t at = line.rfind("; change pair ");
+	if (sscanf(line.c_str(), "mapgen: <stdin>:%*llu:%*llu: case %llu,", &c) != 1 ||
+	    at == std::string::npos)
+		return false;
+	auto pairs = pairs_of(tokens, c);
+	// Each form, matched to the end of the line.
+	const char *said = line.c_str() + at;
+	int end = -1;
+	auto whole = [&](int got, int want) {
+		bool all = got == want && end >= 0 && said[end] == 0;
+		end = -1;
+		return all;
+	};
+	bool key = whole(
+		sscanf(said, "; change pair %d: its key %lld is below -999%n", &j, &v, &end), 2);
+	bool below0 = !key && whole(sscanf(said, "; change pair %d: its output %lld is below 0%n",
+					   &j, &v, &end),
+				    2);
+	bool above =
+		!key && !below0 &&
+		whole(sscanf(said,
+			     "; change pair %d: its output %lld is not below pair %d's shifted key "
+			     "%lld%n",
+			     &j, &v, &k, &bound, &end),
+		      4);
+	if (j < 1 || (size_t)j > pairs.size() || k < 0 || (size_t)k > pairs.size())
+		return false;
+	auto [kj, oj] = pairs[(size_t)j - 1];
+	if (!(key ? v == kj && kj < -999
+	      : below0
+		      ? v == oj && oj < 0
+		      : above && k > 0 && v == oj && bound == pairs[(size_t)k - 1].first + 1000LL &&
+				bound >= 1 && oj >= bound) ||
+	    !breaks_rule(pairs, (size_t)j - 1))
+		return false;
+	size_t breaking = 0, other = 0;
+	for (size_t i = 0; i < pairs.size(); i++)
+		if (breaks_rule(pairs, i))
+			breaking++, other += i + 1 != (size_t)j;
+	return breaking != 1 || other == 0;
+}
+
 // Runs the tool on INPUT and on its tokens one per line; checks both.
 void try_input(const std::string &input)
 {
@@ -263,11 +335,14 @@ void try_input(const std::string &input)
 	std::string lines = checked.err.substr(0, checked.err.size() - first.err.size());
 	if (checked.err.substr(lines.size()) != first.err)
 		broken("--check changed the message");
-	for (size_t at = 0, nl; at < lines.size(); at = nl + 1)
+	for (size_t at = 0, nl; at < lines.size(); at = nl + 1) {
 		if ((nl = lines.find('\n', at)) == std::string::npos ||
 		    lines.compare(at, 16, "mapgen: <stdin>:") != 0 ||
 		    lines.find(": case ", at) > nl)
 			broken("--check wrote a line that is not a case's verdict");
+		if (!names_a_pair_that_breaks_the_rule(lines.substr(at, nl - at), relaid))
+			broken("--check names a pair to change that keeps the rule");
+	}
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 //
 // The tool is one loop in main with two stages: read a case into the fixed
 // tables, then write its program. Input and output go through fixed buffers
-// and plain read(2) and write(2); nothing is allocated.
+// and plain read(2) and write(2); nothing is allocated. With --check, main
+// hands each case and its program to the checker (check.cpp) and reports
+// the line that it hands back.
 
 // Offsets of 64 bits on every target, so that a file of 2 GiB or more on
 // standard input is no failure on a 32-bit machine either.
@@ -23,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "check.h"
+
 // The build gives the project's version.
 #ifndef MAPGEN_VERSION
 #define MAPGEN_VERSION "(unversioned build)"
@@ -34,9 +38,8 @@
 #define MAPGEN_INPUT_BUFFER 65536
 #endif
 
+// CAP, the pairs a case holds, and SHIFT, the key shift, come with the checker.
 enum {
-	CAP = 111,    // pairs per case
-	SHIFT = 1000, // key shift, added to keys here and to the input by the prologue
 	IBUFSZ = MAPGEN_INPUT_BUFFER,
 	OBUFSZ = 128 * 1024,
 	ECHOMAX = 32,  // bytes of a bad token shown in a diagnostic
@@ -87,13 +90,12 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
-// --check: the case's shifted keys; the divisor, multiplier and slot of each
-// step as written; the first step that works on each slot of the case (-1:
-// none); the case that each slot was last read in; the smallest divisor
-// from each step on; and whether any program so far was found wrong.
+// --check: the case's shifted keys as read; the divisor, multiplier and slot
+// of each step as written; the checker's line; and whether any program so
+// far was found wrong.
 static bool check, wrong;
-static int key[CAP], divisor[CAP], multiplier[CAP], slot[CAP], own[CAP], minfrom[CAP + 1];
-static uint64_t slotcase[CAP];
+static int key[CAP], divisor[CAP], multiplier[CAP], slot[CAP];
+static char verdict[MSGMAX];
 
 // Standard error: diagnostics and --check's verdicts wait here and go out
 // right after standard output (flush_out), so that each verdict follows its
@@ -568,233 +570,6 @@ static void give_back_input(void)
 		die("seek error", errno);
 }
 
-// --check: runs step S of the case's program, as written, on *Y. Quotients
-// are truncated toward zero, or with FLOOR rounded toward minus infinity;
-// *INEXACT tells whether the two could differ. Q and P receive the quotient
-// and the product; a value outside 32 bits stops the machine, and the fault
-// says which.
-enum fault { OK, DIV0, QUOTIENT, PRODUCT, DIFFERENCE };
-static fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, bool *inexact)
-{
-	int64_t d = divisor[s];
-	if (d == 0)
-		return DIV0;
-	*q = *y / d;
-	if (*q * d != *y && (*y < 0) != (d < 0)) {
-		*inexact = true;
-		*q -= floor;
-	}
-	if (*q < INT_MIN || *q > INT_MAX)
-		return QUOTIENT;
-	*p = *q * multiplier[s];
-	if (*p < INT_MIN || *p > INT_MAX)
-		return PRODUCT;
-	if (*y - *p < INT_MIN || *y - *p > INT_MAX)
-		return DIFFERENCE;
-	*y -= *p;
-	return OK;
-}
-
-// --check: whether the program maps pair I's key to its output on both
-// machines. A divisor above the value leaves it alone; once every later one
-// is above it, the run is over.
-static bool maps_right(int i)
-{
-	bool inexact = false;
-	for (bool floor : {false, true}) {
-		int64_t y = key[i], q, p;
-		for (int s = 0; s < n; s++) {
-			if (y >= 0 && y < minfrom[s])
-				break;
-			if ((y >= 0 && y < divisor[s]) ||
-			    run_step(s, floor, &y, &q, &p, &inexact) == OK)
-				continue;
-			return false;
-		}
-		if (y != b[i])
-			return false;
-		if (!inexact)
-			break; // rounding down gives the same
-	}
-	return true;
-}
-
-// --check: the text of a verdict, built up piece by piece.
-static char why[MSGMAX];
-static size_t whylen;
-
-__attribute__((format(printf, 1, 2))) static void say(const char *fmt, ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	int len = vsnprintf(why + whylen, sizeof why - whylen, fmt, ap);
-	va_end(ap);
-	whylen = std::min(whylen + (len < 0 ? 0 : (size_t)len), sizeof why - 1);
-}
-
-// --check: names step S by its number and divisor, and the pair it works
-// on; a step that finds no value above -1 works on the slot chosen last,
-// which may hold a pair of an earlier case.
-static void say_step(int s)
-{
-	int j = slot[s];
-	if (divisor[s] != -1)
-		say("step %d (divisor %d, pair %d%s)", s + 1, divisor[s], j + 1,
-		    own[j] < s ? " again" : "");
-	else if (j < n)
-		say("step %d (divisor -1: no value above -1, so the slot chosen last, pair %d)",
-		    s + 1, j + 1);
-	else
-		say("step %d (divisor -1: no value above -1, so the slot chosen last, pair %d of "
-		    "case %llu)",
-		    s + 1, j + 1, (unsigned long long)slotcase[j]);
-}
-
-// --check: runs pair I's key on one machine, step by step, beside the run
-// that maps it right (its value stays the key up to the first step that
-// works on its slot, and is its output from there on), and says why the
-// two part, at the first step where they do. The result is the machine's
-// outcome: OK with the final value in *GOT, or the fault at step *STEP.
-static fault explain_run(int i, bool floor, int64_t *got, int *step)
-{
-	int64_t y = key[i], want = b[i], q = 0, p = 0;
-	bool inexact = false, parted = false;
-	for (int s = 0; s < n; s++) {
-		int64_t before = y, right = s == own[i] ? want : y;
-		fault f = run_step(s, floor, &y, &q, &p, &inexact);
-		if (f != OK) {
-			*step = s + 1;
-			if (!parted) {
-				say_step(s);
-				if (f == DIV0)
-					say(" divides by 0: pair %d's %s is 0", slot[s] + 1,
-					    own[slot[s]] < s ? "output" : "shifted key");
-				else if (f == QUOTIENT)
-					say(" leaves the 32-bit range: %lld divided by %d is %lld",
-					    (long long)before, divisor[s], (long long)q);
-				else if (f == PRODUCT)
-					say(" leaves the 32-bit range: %lld times %d is %lld",
-					    (long long)q, multiplier[s], (long long)p);
-				else
-					say(" leaves the 32-bit range: %lld minus %lld is %lld",
-					    (long long)before, (long long)p,
-					    (long long)(before - p));
-			}
-			return f;
-		}
-		if (parted || y == right)
-			continue;
-		parted = true;
-		say_step(s);
-		if (s == own[i])
-			say(" handles it, but dividing by -1 maps only the key -1001 right");
-		else
-			say(" changes %s: %lld divided by %d is %lld, not 0",
-			    s > own[i] && own[i] >= 0 ? "its output" : "it", (long long)before,
-			    divisor[s], (long long)q);
-	}
-	*got = y;
-	if (parted || y == want)
-		return OK;
-	// The run never parted, but no step worked on the key's slot.
-	int s = 0;
-	if (key[i] >= 0) {
-		// Each step took the largest value, and one took an output
-		// again while the key waited.
-		while (s < n - 1 && (divisor[s] == -1 || own[slot[s]] == s))
-			s++;
-		say("no step handles its shifted key %d: ", key[i]);
-		say_step(s);
-		say(" comes first, as pair %d's output %d is %s", slot[s] + 1, divisor[s],
-		    divisor[s] > key[i] ? "above it" : "equal to it and comes earlier");
-		return OK;
-	}
-	say("no step handles its shifted key %d, which is not above -1", key[i]);
-	while (s < n && divisor[s] != -1)
-		s++;
-	if (s < n) {
-		say("; ");
-		say_step(s);
-		say(" works there instead");
-	}
-	return OK;
-}
-
-// --check: reports the first pair of the case whose key the program does not
-// map to the output wanted for it, that of the key's first pair, and why.
-static void verify_program(void)
-{
-	minfrom[n] = INT_MAX;
-	for (int s = n - 1; s >= 0; s--)
-		minfrom[s] = std::min(divisor[s], minfrom[s + 1]);
-	for (int i = 0; i < n; i++) {
-		if (maps_right(i))
-			continue;
-		// A later pair of a key gives the run of its first pair, which
-		// passed: it is shadowed, not wrong.
-		int first = 0;
-		while (key[first] != key[i])
-			first++;
-		if (first < i)
-			continue;
-		for (int j = 0; j < n; j++)
-			own[j] = -1;
-		for (int s = n - 1; s >= 0; s--)
-			if (slot[s] < n)
-				own[slot[s]] = s;
-		// Each machine's outcome and why, side by side.
-		static char whys[2][MSGMAX];
-		fault f[2];
-		int64_t got[2] = {0, 0};
-		int step[2] = {0, 0};
-		for (int m = 0; m < 2; m++) {
-			whylen = 0;
-			f[m] = explain_run(i, m == 1, &got[m], &step[m]);
-			why[whylen] = 0;
-			memcpy(whys[m], why, whylen + 1);
-		}
-		int k = key[i] - SHIFT;
-		whylen = 0;
-		if (f[0] != OK || f[1] != OK)
-			say("key %d %s at step %d%s", k,
-			    (f[0] != OK ? f[0] : f[1]) == DIV0 ? "divides by 0"
-							       : "leaves the 32-bit range",
-			    f[0] != OK ? step[0] : step[1],
-			    f[0] != OK ? "" : " when the machine rounds a negative quotient down");
-		else if (got[0] != got[1])
-			say("key %d maps to %lld or %lld, depending on how the machine rounds a "
-			    "negative quotient",
-			    k, (long long)got[0], (long long)got[1]);
-		else
-			say("key %d maps to %lld, not %d", k, (long long)got[0], b[i]);
-		if (f[0] == f[1] && got[0] == got[1] && step[0] == step[1] &&
-		    strcmp(whys[0], whys[1]) == 0) {
-			say("; %s", whys[0]);
-		} else {
-			for (int m = 0; m < 2; m++) {
-				say(m == 0 ? "; truncating, " : "; rounding down, ");
-				if (f[m] != OK)
-					say("it %s at step %d: %s",
-					    f[m] == DIV0 ? "divides by 0"
-							 : "leaves the 32-bit range",
-					    step[m], whys[m]);
-				else if (got[m] == b[i])
-					say("it maps to %d, which is right", b[i]);
-				else
-					say("it maps to %lld, not %d: %s", (long long)got[m], b[i],
-					    whys[m]);
-			}
-		}
-		why[whylen] = 0;
-		char line[2 * MSGMAX]; // room for the why and its start
-		snprintf(line, sizeof line, "case %llu, pair %d: %s", (unsigned long long)ncase,
-			 i + 1, why);
-		report_at(keyline[i], keycol[i], line);
-		wrong = true;
-		return;
-	}
-}
-
 // Writes the literal S at o and returns the end.
 template <size_t N> static inline char *put(char *o, const char (&s)[N])
 {
@@ -832,7 +607,6 @@ int main(int argc, char **argv)
 			a[i] += SHIFT;
 			keyline[i] = line;
 			keycol[i] = token_col();
-			slotcase[i] = ncase;
 			if (!read_int(&b[i]))
 				fail_at(endline, endcol,
 					"input ends inside case %llu: pair %d has a key but no output",
@@ -874,8 +648,14 @@ int main(int argc, char **argv)
 		}
 		o = put(o, EPILOGUE);
 		olen = (size_t)(o - obuf);
-		if (check && n > 0)
-			verify_program();
+		if (check && n > 0) {
+			int p = check_program(ncase, n, key, b, divisor, multiplier, slot, verdict,
+					      sizeof verdict);
+			if (p >= 0) {
+				report_at(keyline[p], keycol[p], verdict);
+				wrong = true;
+			}
+		}
 	}
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();

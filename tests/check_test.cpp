@@ -1,5 +1,7 @@
 // mapgen --check: the same programs, and a line for each case whose program
-// maps a key of the case to anything but its output.
+// maps a key of the case to anything but its output. The tests compare the
+// facts of each line, not its words: facts() turns the words into symbols.
+#include "plain.hpp"
 #include "support.hpp"
 
 #include <algorithm>
@@ -7,23 +9,53 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
 namespace
 {
 
-const std::string rounds = ", depending on how the machine rounds a negative quotient";
-
-// The end of the line for key -1000 (shifted key 0) in a case of one pair,
-// and in a case whose first pair's output O is chosen again at step S.
-const std::string div0 = "; step 1 (divisor 0, pair 1) divides by 0: pair 1's shifted key is 0\n";
-std::string again(int s, int o)
+// The facts of the lines in TEXT, each after its "case C, pair P: ": what the
+// key maps to (-> V not W), or where it faults (div0 @S, range @S), on both
+// machines or on each (truncating | rounding down); where its run parts from
+// the right one, the same on both or on each (t: ..., f: ...): the step
+// (@S), its divisor (/D) and its pair, then what the step computes; and the
+// pair to change, with its value and the bound it breaks.
+std::string facts(std::string text)
 {
-	return "; no step handles its shifted key 0: step " + std::to_string(s) + " (divisor " +
-	       std::to_string(o) + ", pair 1 again) comes first, as pair 1's output " +
-	       std::to_string(o) + " is above it\n";
+	static const std::pair<std::regex, const char *> words[] = {
+		{std::regex(": key (-?\\d+) "), ": $1 "},
+		{std::regex("maps to (-?\\d+), not "), "-> $1 not "},
+		{std::regex("(maps )?to (-?\\d+) \\((right|not -?\\d+)\\)"), "-> $2 $3"},
+		{std::regex("divides by 0 at step (\\d+)"), "div0 @$1"},
+		{std::regex("leaves the 32-bit range at step (\\d+)"), "range @$1"},
+		{std::regex("; when truncating, "), "; t: "},
+		{std::regex("; when rounding down, "), "; f: "},
+		{std::regex(" when truncating, "), " | "},
+		{std::regex(" when rounding down"), ""},
+		{std::regex("step (\\d+) \\(divisor (-?\\d+), pair (\\d+)( again)?\\)"),
+		 "@$1 /$2 pair $3$4"},
+		{std::regex(" turns (-?\\d+) into (-?\\d+), not "), ": $1 -> $2 not "},
+		{std::regex(" divides (-?\\d+) by 0"), ": $1 / 0"},
+		{std::regex(" computes "), ": "},
+		{std::regex("no step works on pair (\\d+)"), "unhandled $1"},
+		{std::regex("change pair (\\d+): its key (-?\\d+) is below -999"),
+		 "pair $1 key $2 < -999"},
+		{std::regex("change pair (\\d+): its output (-?\\d+) is below 0"),
+		 "pair $1 output $2 < 0"},
+		{std::regex("change pair (\\d+): its output (-?\\d+) is not below pair (\\d+)'s "
+			    "shifted key (-?\\d+)"),
+		 "pair $1 output $2 >= pair $3 key $4"},
+	};
+	for (auto &[re, as] : words)
+		text = std::regex_replace(text, re, as);
+	return text;
 }
+
+// The end of the facts for key -1000 (shifted key 0) in a case of one pair.
+const std::string div0 = ": -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < -999\n";
 
 TEST(Check, Table)
 {
@@ -31,88 +63,81 @@ TEST(Check, Table)
 		const char *name;
 		std::string input;
 		int status;
-		std::string err; // each line without "mapgen: <stdin>:"
+		std::string err; // the facts of each line, without "mapgen: <stdin>:"
 	} cases[] = {
 		{"right programs: silent", "2  5 7  3 1\n3\n4 1\n4 2\n9 9\n0\n", 0, ""},
 		{"a duplicate key is shadowed by its first pair", "3 4 1 4 2 9 9 0", 0, ""},
 		{"a negative count has no keys", "-2 0", 0, ""},
-		// Each line: the verdict, then the first step at which the key's
-		// run goes wrong, the pair it works on, and why.
 		{"an output chosen again", "2 5 2000 3 1 0", 3,
-		 "1:10: case 1, pair 2: key 3 maps to 1003, not 1; no step handles its shifted key "
-		 "1003: step 2 (divisor 2000, pair 1 again) comes first, as pair 1's output 2000 is "
-		 "above it\n"},
+		 "1:10: case 1, pair 2: 3 -> 1003 not 1; unhandled 2; pair 1 output 2000 >= pair 2 key "
+		 "1003\n"},
 		{"an output chosen again, equal to the key", "2 5 1003 3 1 0", 3,
-		 "1:10: case 1, pair 2: key 3 maps to 1003, not 1; no step handles its shifted key "
-		 "1003: step 2 (divisor 1003, pair 1 again) comes first, as pair 1's output 1003 is "
-		 "equal to it and comes earlier\n"},
+		 "1:10: case 1, pair 2: 3 -> 1003 not 1; unhandled 2; pair 1 output 1003 >= pair 2 key "
+		 "1003\n"},
 		{"an output changed by a later step", "2 3 1 5 1003 0", 3,
-		 "1:7: case 1, pair 2: key 5 maps to 1, not 1003; step 2 (divisor 1003, pair 1) "
-		 "changes its output: 1003 divided by 1003 is 1, not 0\n"},
+		 "1:7: case 1, pair 2: 5 -> 1 not 1003; @2 /1003 pair 1: 1003 -> 1 not 1003; pair 2 "
+		 "output 1003 >= pair 1 key 1003\n"},
 		{"a key changed before its step", "2 -1500 5 -900 3 0", 3,
-		 "1:3: case 1, pair 1: key -1500 maps to -15, not 5; step 1 (divisor 100, pair 2) "
-		 "changes it: -500 divided by 100 is -5, not 0\n"},
-		{"a shifted key below 0, the slot chosen last in an earlier case",
-		 "3\n4 1\n4 2\n9 9\n1\n-2000 3\n-2\n0\n", 3,
-		 "6:1: case 2, pair 1: key -2000 maps to -1000, not 3; no step handles its shifted key "
-		 "-1000, which is not above -1; step 1 (divisor -1: no value above -1, so the slot "
-		 "chosen last, pair 2 of case 1) works there instead\n"},
-		// Alone, the second case is right: its step would work on slot 0.
+		 "1:3: case 1, pair 1: -1500 -> -15 not 5; @1 /100 pair 2: -500 -> -15 not -500; pair 1 "
+		 "key -1500 < -999\n"},
+		{"a shifted key below 0, after a case", "3\n4 1\n4 2\n9 9\n1\n-2000 3\n-2\n0\n", 3,
+		 "6:1: case 2, pair 1: -2000 -> -1000 not 3; unhandled 1; pair 1 key -2000 < -999\n"},
+		// Alone, the second case is right: its step would divide by -1 on
+		// its own slot, not on slot 1 of the case before.
 		{"a key right alone, wrong after a case", "2 5 1 3 2\n1 -1001 0\n0\n", 3,
-		 "2:3: case 2, pair 1: key -1001 maps to -1, not 0; no step handles its shifted key -1, "
-		 "which is not above -1; step 1 (divisor -1: no value above -1, so the slot chosen "
-		 "last, pair 2 of case 1) works there instead\n"},
+		 "2:3: case 2, pair 1: -1001 -> -1 not 0; unhandled 1; pair 1 key -1001 < -999\n"},
 		{"divisor -1 on the key's own slot", "2 5 6 7 8 1 -2000 3 0", 3,
-		 "1:13: case 2, pair 1: key -2000 maps to 1002000, not 3; step 1 (divisor -1: no value "
-		 "above -1, so the slot chosen last, pair 1) handles it, but dividing by -1 maps only "
-		 "the key -1001 right\n"},
-		{"divisor 0: a shifted key of 0", "1 -1000 4 0", 3,
-		 "1:3: case 1, pair 1: key -1000 divides by 0 at step 1; step 1 (divisor 0, pair 1) "
-		 "divides by 0: pair 1's shifted key is 0\n"},
+		 "1:13: case 2, pair 1: -2000 -> 1002000 not 3; @1 /-1 pair 1: -1000 -> 1002000 not 3; "
+		 "pair 1 key -2000 < -999\n"},
+		{"divisor 0: a shifted key of 0", "1 -1000 4 0", 3, "1:3: case 1, pair 1" + div0},
 		{"divisor 0: an output of 0 chosen again", "2 5 0 -2000 7 0", 3,
-		 "1:3: case 1, pair 1: key 5 divides by 0 at step 2; step 2 (divisor 0, pair 1 again) "
-		 "divides by 0: pair 1's output is 0\n"},
+		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -2000 < -999\n"},
+		// Pair 1's output 0 is taken again because pair 2's key is below
+		// -999: that key is the change to make.
+		{"divisor 0 because of another pair's key", "2 5 0 -1005 3 0", 3,
+		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -1005 < -999\n"},
 		{"a product outside 32 bits", "1 -2147483648 0 0", 3,
-		 "1:3: case 1, pair 1: key -2147483648 leaves the 32-bit range at step 1; step 1 "
-		 "(divisor -1: no value above -1, so the slot chosen last, pair 1) leaves the 32-bit "
-		 "range: 2147482648 times -2147482648 is -4611681723461091904\n"},
+		 "1:3: case 1, pair 1: -2147483648 range @1; @1 /-1 pair 1: 2147482648 * -2147482648 = "
+		 "-4611681723461091904; pair 1 key -2147483648 < -999\n"},
 		{"a quotient outside 32 bits", "2 -1001 -2147483648 -1002 0 0", 3,
-		 "1:3: case 1, pair 1: key -1001 leaves the 32-bit range at step 2; step 2 (divisor -1: "
-		 "no value above -1, so the slot chosen last, pair 1) leaves the 32-bit range: "
-		 "-2147483648 divided by -1 is 2147483648\n"},
+		 "1:3: case 1, pair 1: -1001 range @2; @2 /-1 pair 1 again: -2147483648 / -1 = "
+		 "2147483648; pair 1 output -2147483648 < 0\n"},
 		{"a difference outside 32 bits", "2 -2000001000 0 -998 3 0", 3,
-		 "1:3: case 1, pair 1: key -2000001000 leaves the 32-bit range at step 1; step 1 "
-		 "(divisor 2, pair 2) leaves the 32-bit range: -2000000000 minus 1000000000 is "
-		 "-3000000000\n"},
+		 "1:3: case 1, pair 1: -2000001000 range @1; @1 /2 pair 2: -2000000000 - 1000000000 = "
+		 "-3000000000; pair 1 key -2000001000 < -999\n"},
 		// Where the two machines differ, the line says what each gives.
 		{"the rounding decides, both wrong", "2 -1500 5 100 3 0", 3,
-		 "1:3: case 1, pair 1: key -1500 maps to -500 or 597" + rounds +
-			 "; truncating, it maps to -500, not 5: no step handles its shifted key -500, "
-			 "which is not above -1; rounding down, it maps to 597, not 5: step 1 (divisor "
-			 "1100, pair 2) changes it: -500 divided by 1100 is -1, not 0\n"},
+		 "1:3: case 1, pair 1: -1500 -> -500 not 5 | -> 597 not 5; f: @1 /1100 pair 2: -500 -> "
+		 "597 not -500; pair 1 key -1500 < -999\n"},
 		{"the rounding decides, truncating is right", "2 5 -3 3 0 0", 3,
-		 "1:3: case 1, pair 1: key 5 maps to -3 or 1000" + rounds +
-			 "; truncating, it maps to -3, which is right; rounding down, it maps to 1000, "
-			 "not -3: step 2 (divisor 1003, pair 2) changes its output: -3 divided by 1003 is "
-			 "-1, not 0\n"},
-		{"outside 32 bits only when rounded down", "2 -998 -1499999998 -1003 0 0", 3,
-		 "1:20: case 1, pair 2: key -1003 leaves the 32-bit range at step 1 when the machine "
-		 "rounds a negative quotient down; truncating, it maps to 1499999997, not 0: step 1 "
-		 "(divisor 2, pair 1) changes it: -3 divided by 2 is -1, not 0; rounding down, it "
-		 "leaves the 32-bit range at step 1: step 1 (divisor 2, pair 1) leaves the 32-bit "
-		 "range: -2 times 1500000000 is -3000000000\n"},
+		 "1:3: case 1, pair 1: 5 -> -3 right | -> 1000 not -3; f: @2 /1003 pair 2: -3 -> 1000 "
+		 "not -3; pair 1 output -3 < 0\n"},
+		{"outside 32 bits only when rounding down", "2 -998 -1499999998 -1003 0 0", 3,
+		 "1:20: case 1, pair 2: -1003 -> 1499999997 not 0 | range @1; t: @1 /2 pair 1: -3 -> "
+		 "1499999997 not -3; pair 2 key -1003 < -999\n"},
+		{"outside 32 bits only when truncating",
+		 "3 2147482647 1000 -2147482648 999 1001 -1002 0", 3,
+		 "1:19: case 1, pair 2: -2147482648 range @2 | -> 999 right; t: @2 /2001 pair 3: "
+		 "-1073204 * 3003 = -3222831612; pair 2 key -2147482648 < -999\n"},
+		{"a fault at different steps", "2 -2147483648 3 999 0 0", 3,
+		 "1:3: case 1, pair 1: -2147483648 div0 @2 | range @1; t: @1 /1999 pair 2: -2147482648 "
+		 "-> -926 not -2147482648; pair 1 key -2147483648 < -999\n"},
+		// Out of range at the same step on both, in the difference when
+		// truncating and in the product when rounding down: one verdict.
+		{"outside 32 bits, each in its own way",
+		 "2 -675161829 -1219620006 418217880 1905142045 0", 3,
+		 "1:3: case 1, pair 1: -675161829 range @1; t: @1 /418218880 pair 2: -675160829 - "
+		 "1486923165 = -2162083994; pair 1 key -675161829 < -999\n"},
 		// The first step leaves the first pair's output in slot 0, which
 		// the second step chooses again: key -1000 is never handled.
 		{"each wrong case", "2 7 3 -1000 1\n1 5 7\n2 1 2 -1000 9\n0", 3,
-		 "1:7: case 1, pair 2: key -1000 maps to 0, not 1" + again(2, 3) +
-			 "3:7: case 3, pair 2: key -1000 maps to 0, not 9" + again(2, 2)},
-		{"a key on a later line", "1\n\n  -1000\n4 0", 3,
-		 "3:3: case 1, pair 1: key -1000 divides by 0 at step 1" + div0},
+		 "1:7: case 1, pair 2: -1000 -> 0 not 1; unhandled 2; pair 2 key -1000 < -999\n"
+		 "3:7: case 3, pair 2: -1000 -> 0 not 9; unhandled 2; pair 2 key -1000 < -999\n"},
+		{"a key on a later line", "1\n\n  -1000\n4 0", 3, "3:3: case 1, pair 1" + div0},
 		{"bad input after a wrong case", "1 -1000 4\n1 x 0", 1,
-		 "1:3: case 1, pair 1: key -1000 divides by 0 at step 1" + div0 +
-			 "2:3: expected an integer, found \"x\"\n"},
+		 "1:3: case 1, pair 1" + div0 + "2:3: expected an integer, found \"x\"\n"},
 		{"the input ends after a wrong case", "1 -1000 4", 1,
-		 "1:3: case 1, pair 1: key -1000 divides by 0 at step 1" + div0 +
+		 "1:3: case 1, pair 1" + div0 +
 			 "1:10: input ends after case 1 without a count of 0\n"},
 	};
 	for (auto &c : cases) {
@@ -126,7 +151,7 @@ TEST(Check, Table)
 			want += "mapgen: <stdin>:" + c.err.substr(at, nl + 1 - at);
 			at = nl + 1;
 		}
-		EXPECT_EQ(r.err, want);
+		EXPECT_EQ(facts(r.err), want) << "the lines:\n" << r.err;
 	}
 }
 
@@ -137,9 +162,8 @@ TEST(Check, KeyAcrossInputBlocks)
 		std::string input = "1 5 7\n" + std::string(at - 6, ' ') + "1 -1000 4 0";
 		Result r = run(input, {"--check"});
 		EXPECT_EQ(r.status, 3);
-		EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 6 + 3) +
-					 ": case 2, pair 1: key -1000 divides by 0 at step 1" +
-					 div0);
+		EXPECT_EQ(facts(r.err), "mapgen: <stdin>:2:" + std::to_string(at - 6 + 3) +
+						": case 2, pair 1" + div0);
 	}
 }
 
@@ -176,22 +200,53 @@ TEST(Check, VerdictsShareTheWritesOfThePrograms)
 }
 
 // The slots of the case table as the steps leave them, carried from case to
-// case as the tool carries them: values, outputs, the case (from 1) each was
-// read in, and the slot chosen last.
+// case as the tool carries them: values, outputs, and the slot chosen last.
 struct Slots {
 	long long a[111] = {}, b[111] = {};
-	size_t from[111] = {};
 	int last = 0;
 };
 
-// What --check must say of case C (from 1): its program, as the plain
-// reading writes it, run by the tests' own interpreter both ways, and the
-// slot each step works on, found by replaying the program's divisors on
-// SLOTS (the lowest slot holding the divisor, or for -1 the slot chosen
-// last). Nothing for a right program, else the message without its
-// position, and *PAIR.
-std::string verdict(const std::string &program, const std::vector<std::pair<int, int>> &pairs,
-		    size_t c, Slots &slots, size_t *pair)
+// What is wrong with the pair to change that the facts GOT name for the case
+// PAIRS: it must break the rule, with the values said, and be the one pair
+// that does where only one does. Empty if nothing. *SINGLE tells whether
+// only one pair breaks the rule.
+std::string wrong_change(const std::string &got, const std::vector<std::pair<int, int>> &pairs,
+			 bool *single)
+{
+	static const std::regex change(
+		"; pair (\\d+) (key|output) (-?\\d+) (< -999|< 0|>= pair (\\d+) key (-?\\d+))$");
+	std::smatch m;
+	if (!std::regex_search(got, m, change))
+		return "no pair to change";
+	size_t j = std::stoul(m[1]) - 1, k = m[5].matched ? std::stoul(m[5]) - 1 : 0;
+	std::vector<size_t> breaking;
+	for (size_t i = 0; i < pairs.size(); i++)
+		if (breaks_rule(pairs, i))
+			breaking.push_back(i);
+	*single = breaking.size() == 1;
+	if (j >= pairs.size() || k >= pairs.size())
+		return "no such pair";
+	long long key = pairs[j].first, out = pairs[j].second, bound = pairs[k].first + 1000LL;
+	if (std::stoll(m[3]) != (m[2] == "key" ? key : out))
+		return "not the pair's value";
+	if (m[4] == "< -999" ? key >= -999
+	    : m[4] == "< 0"  ? out >= 0
+			     : std::stoll(m[6]) != bound || bound < 1 || out < bound)
+		return "the value keeps that bound";
+	if (*single && breaking[0] != j)
+		return "pair " + std::to_string(breaking[0] + 1) + " alone breaks the rule";
+	return "";
+}
+
+// The facts that --check must give for case C (from 1): its program, as the
+// plain reading writes it, run by the tests' own interpreter on each
+// machine, and the slot that each step works on, found by replaying the
+// program's divisors on SLOTS (the lowest slot holding the divisor, or for
+// -1 the slot chosen last). Empty for a right program; else the facts
+// without the pair to change, and the pair in *PAIR.
+std::string expected_facts(const std::string &program,
+			   const std::vector<std::pair<int, int>> &pairs, Slots &slots,
+			   size_t *pair)
 {
 	const int n = (int)pairs.size();
 	std::vector<long long> div, mul;
@@ -202,7 +257,6 @@ std::string verdict(const std::string &program, const std::vector<std::pair<int,
 	for (int i = 0; i < n; i++) {
 		slots.a[i] = pairs[i].first + 1000;
 		slots.b[i] = pairs[i].second;
-		slots.from[i] = c;
 	}
 	std::vector<int> slot;
 	for (long long d : div) {
@@ -214,110 +268,76 @@ std::string verdict(const std::string &program, const std::vector<std::pair<int,
 		slots.a[j] = slots.b[j];
 		slots.last = j;
 	}
-	auto again = [&](size_t s) {
-		return std::find(slot.begin(), slot.begin() + (long)s, slot[s]) !=
-		       slot.begin() + (long)s;
+	auto first_on = [&](int j) {
+		return std::find(slot.begin(), slot.end(), j) - slot.begin();
 	};
-	auto name = [&](size_t s) {
-		std::string step = "step " + std::to_string(s + 1) + " (divisor ";
-		int j = slot[s];
-		if (div[s] != -1)
-			return step + std::to_string(div[s]) + ", pair " + std::to_string(j + 1) +
-			       (again(s) ? " again)" : ")");
-		return step + "-1: no value above -1, so the slot chosen last, pair " +
-		       std::to_string(j + 1) +
-		       (j >= n ? " of case " + std::to_string(slots.from[j]) : "") + ")";
-	};
-	// Why the run E of pair I's key parts from the run that maps it right.
-	auto why = [&](const Exec &e, bool floor, int i) -> std::string {
+	// Where the run E of pair I's key parts from the run that maps it right:
+	// its step into *AT (the number of steps: never handled), and how.
+	auto parts = [&](const Exec &e, bool floor, int i, size_t *at) -> std::string {
 		long long key = pairs[i].first + 1000, out = pairs[i].second;
-		long own = std::find(slot.begin(), slot.end(), i) - slot.begin();
-		for (size_t s = 0; s < e.start.size(); s++) {
+		long own = first_on(i);
+		for (size_t s = *at = 0; s < e.start.size(); *at = ++s) {
 			long long y = e.start[s], d = div[s], m = mul[s];
+			std::ostringstream where;
+			where << "@" << s + 1 << " /" << d << " pair " << slot[s] + 1
+			      << (first_on(slot[s]) < (long)s ? " again: " : ": ");
+			std::string here = where.str();
+			long long q =
+				d == 0 ? 0 : y / d - (floor && y % d != 0 && (y < 0) != (d < 0));
 			if (!e.ok && s + 1 == e.start.size()) { // the step that failed
 				if (d == 0)
-					return name(s) + " divides by 0: pair " +
-					       std::to_string(slot[s] + 1) + "'s " +
-					       (again(s) ? "output" : "shifted key") + " is 0";
-				long long q = y / d - (floor && y % d != 0 && (y < 0) != (d < 0));
-				std::string range = name(s) + " leaves the 32-bit range: ";
+					return here + std::to_string(y) + " / 0";
 				if (e.op == "DIV")
-					return range + std::to_string(y) + " divided by " +
-					       std::to_string(d) + " is " + std::to_string(q);
+					return here + std::to_string(y) + " / " +
+					       std::to_string(d) + " = " + std::to_string(q);
 				if (e.op == "MUL")
-					return range + std::to_string(q) + " times " +
-					       std::to_string(m) + " is " + std::to_string(q * m);
-				return range + std::to_string(y) + " minus " +
-				       std::to_string(q * m) + " is " + std::to_string(y - q * m);
+					return here + std::to_string(q) + " * " +
+					       std::to_string(m) + " = " + std::to_string(q * m);
+				return here + std::to_string(y) + " - " + std::to_string(q * m) +
+				       " = " + std::to_string(y - q * m);
 			}
 			long long after = s + 1 < e.start.size() ? e.start[s + 1] : e.value;
-			if (after == ((long)s == own ? out : y))
-				continue;
-			if ((long)s == own)
-				return name(s) +
-				       " handles it, but dividing by -1 maps only the key -1001 right";
-			long long q = y / d - (floor && y % d != 0 && (y < 0) != (d < 0));
-			return name(s) + " changes " +
-			       ((long)s > own && own < n ? "its output" : "it") + ": " +
-			       std::to_string(y) + " divided by " + std::to_string(d) + " is " +
-			       std::to_string(q) + ", not 0";
+			long long right = (long)s < own ? key : out;
+			if (after != right)
+				return here + std::to_string(y) + " -> " + std::to_string(after) +
+				       " not " + std::to_string(right);
 		}
-		if (key >= 0) {
-			size_t s = 0;
-			while (div[s] == -1 || !again(s))
-				s++;
-			return "no step handles its shifted key " + std::to_string(key) + ": " +
-			       name(s) + " comes first, as pair " + std::to_string(slot[s] + 1) +
-			       "'s output " + std::to_string(div[s]) + " is " +
-			       (div[s] > key ? "above it" : "equal to it and comes earlier");
-		}
-		std::string text = "no step handles its shifted key " + std::to_string(key) +
-				   ", which is not above -1";
-		size_t s = std::find(div.begin(), div.end(), -1) - div.begin();
-		return s < div.size() ? text + "; " + name(s) + " works there instead" : text;
+		return "unhandled " + std::to_string(i + 1);
 	};
-	auto fault = [](const Exec &e) {
-		return std::string(e.error.rfind("division by zero", 0) == 0
-					   ? "divides by 0"
-					   : "leaves the 32-bit range") +
-		       " at step " + std::to_string(e.step);
+	auto ends = [](const Exec &e) {
+		if (e.ok)
+			return "-> " + std::to_string(e.value);
+		return std::string(e.error.rfind("division by zero", 0) == 0 ? "div0" : "range") +
+		       " @" + std::to_string(e.step);
 	};
-	std::map<int, int> wanted;
+	std::set<int> seen;
 	for (int i = 0; i < n; i++) {
 		auto [key, out] = pairs[i];
-		if (!wanted.emplace(key, out).second)
-			continue; // shadowed
+		if (!seen.insert(key).second)
+			continue; // shadowed by the key's first pair
 		Exec t = execute(program, key), f = execute(program, key, true);
-		if (t.ok && f.ok && t.value == out && f.value == out)
+		bool wrong[2] = {!t.ok || t.value != out, !f.ok || f.value != out};
+		if (!wrong[0] && !wrong[1])
 			continue;
 		*pair = i + 1;
-		std::string v = "key " + std::to_string(key) + " ";
-		if (!t.ok)
-			v += fault(t);
-		else if (!f.ok)
-			v += fault(f) + " when the machine rounds a negative quotient down";
-		else if (t.value != f.value)
-			v += "maps to " + std::to_string(t.value) + " or " +
-			     std::to_string(f.value) + rounds;
+		std::string v = std::to_string(key) + " ", ws = std::to_string(out);
+		if (ends(t) == ends(f))
+			v += ends(t) + (t.ok ? " not " + ws : "");
 		else
-			v += "maps to " + std::to_string(t.value) + ", not " + std::to_string(out);
-		std::string wt = why(t, false, i), wf = why(f, true, i);
-		if (t.ok == f.ok && t.value == f.value && t.step == f.step && wt == wf)
-			return v + "; " + wt;
-		auto part = [&](const Exec &e, const std::string &w) {
-			if (!e.ok)
-				return "it " + fault(e) + ": " + w;
-			if (e.value == out)
-				return "it maps to " + std::to_string(out) + ", which is right";
-			return "it maps to " + std::to_string(e.value) + ", not " +
-			       std::to_string(out) + ": " + w;
-		};
-		return v + "; truncating, " + part(t, wt) + "; rounding down, " + part(f, wf);
+			v += ends(t) + (t.ok ? wrong[0] ? " not " + ws : " right" : "") + " | " +
+			     ends(f) + (f.ok ? wrong[1] ? " not " + ws : " right" : "");
+		// The why of the machine that parts first among those that get
+		// it wrong, named where the other's differs.
+		size_t at[2];
+		std::string pt = parts(t, false, i, &at[0]), pf = parts(f, true, i, &at[1]);
+		if (wrong[0] && wrong[1] && pt == pf)
+			return v + "; " + pt;
+		return v + (!wrong[0] || (wrong[1] && at[1] < at[0]) ? "; f: " + pf : "; t: " + pt);
 	}
 	return "";
 }
 
-// The input line named by the first line where GOT and WANT, verdicts for an
+// The input line named by the first line where GOT and WANT, facts for an
 // input of one case a line, part.
 std::string case_at_difference(const std::string &got, const std::string &want,
 			       const std::string &input)
@@ -336,21 +356,25 @@ std::string case_at_difference(const std::string &got, const std::string &want,
 
 TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 {
-	// Each kind of verdict and cause, by words of its line; each must occur.
-	const std::pair<std::string, std::string> kinds[] = {
-		{"right", ""},
-		{"a step changes the key first", " changes it: "},
-		{"a later step changes the output", " changes its output: "},
-		{"an output is chosen again", " comes first, as pair "},
-		{"a shifted key below 0", "which is not above -1"},
-		{"divisor -1 on the key's own slot", "maps only the key -1001 right"},
-		{"divisor -1 on a slot of an earlier case", "slot chosen last, pair"},
-		{"division by 0", " divides by 0: "},
-		{"a quotient outside 32 bits", "range: -2147483648 divided by -1 "},
-		{"a product outside 32 bits", " times "},
-		{"a difference outside 32 bits", " minus "},
-		{"the machines differ", "; truncating, "},
-		{"one machine is right", ", which is right"},
+	// Each kind of line, by its facts; each must occur, as must right
+	// programs and cases where one pair alone breaks the rule.
+	const std::string right = "right", alone = "the change: the one pair that breaks the rule";
+	const std::pair<std::string, std::regex> kinds[] = {
+		{"a step changes the key", std::regex("pair \\d+: -?\\d+ -> .*; pair \\d+ key")},
+		{"a step changes the output",
+		 std::regex("pair \\d+: -?\\d+ -> .*; pair \\d+ output")},
+		{"a key never handled", std::regex("unhandled")},
+		{"an output taken again", std::regex(" again: ")},
+		{"divisor -1 on the key's own slot", std::regex("/-1 pair \\d+: ")},
+		{"division by 0", std::regex(" / 0")},
+		{"a quotient outside 32 bits", std::regex("-2147483648 / -1 = ")},
+		{"a product outside 32 bits", std::regex(" \\* ")},
+		{"a difference outside 32 bits", std::regex(" - -?\\d+ = ")},
+		{"the machines differ", std::regex(" \\| ")},
+		{"one machine is right", std::regex(" right")},
+		{"the change: a key", std::regex(" key -?\\d+ < -999$")},
+		{"the change: a negative output", std::regex(" output -?\\d+ < 0$")},
+		{"the change: an output not below a key", std::regex(" >= pair \\d+ key -?\\d+$")},
 	};
 	std::mt19937 rng(17);
 	std::map<std::string, int> counts;
@@ -360,6 +384,7 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		std::string input;
 		std::vector<std::vector<std::pair<int, int>>> cases;
 		std::vector<std::vector<size_t>> columns;
+		std::vector<std::string> texts; // each case's line of input
 		// Adds a case of the count N (when negative) or of PAIRS.
 		auto add = [&](const std::vector<std::pair<int, int>> &pairs, long long n) {
 			std::string line = std::to_string(n < 0 ? n : (long long)pairs.size());
@@ -375,15 +400,17 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 				cases.back().emplace_back(key, out);
 			}
 			input += line + "\n";
+			texts.push_back(line);
 		};
 		for (int c = 0; c < 40; c++) {
-			int kind = (int)(rng() % 5);
+			int kind = (int)(rng() % 6);
 			long long n = rng() % 10 == 0
 					      ? -(long long)(rng() % 3) - 1
 					      : 1 + (long long)(rng() % (rng() % 2 ? 111 : 6));
 			auto value = [&]() -> long long {
 				switch (kind) {
 				case 0:
+				case 5:
 					return rng() % 1000;
 				case 1:
 					return (long long)(rng() % 4001) - 2000;
@@ -407,12 +434,31 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 					std::min(2147483647LL, shifted + 2147483648LL));
 				pairs.emplace_back((int)key, (int)out);
 			}
+			if (kind == 5 && n > 0) {
+				// A right case but for one pair, which breaks the rule
+				// by its key, by a negative output or by an output not
+				// below a key.
+				auto &[key, out] = pairs[rng() % pairs.size()];
+				int how = (int)(rng() % 3);
+				if (how == 0)
+					key = -1000 - (int)(rng() % 600);
+				else if (how == 1)
+					out = -1 - (int)(rng() % 1000);
+				else
+					out = 1000 + (int)(rng() % 1000);
+			}
 			if (rng() % 40 == 0) {
 				// After a case that chooses slot 0, a step on slot 0
 				// turns -1 into -2147483648, which the next step, finding
 				// nothing above -1 either, divides by -1.
 				add({{0, 0}}, 1);
 				pairs = {{-1001, -2147483648}, {-1002, (int)rng()}};
+			} else if (rng() % 40 == 0) {
+				// Divided by 2 and multiplied by -1, a value y becomes 1.5 y,
+				// out of 32 bits below -1431655765.
+				pairs = {{-1431657000 - (int)(rng() % 700000000),
+					  (int)(rng() % 1000)},
+					 {-998, 3}};
 			}
 			add(pairs, n);
 		}
@@ -421,30 +467,44 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		ASSERT_TRUE(want_out.has_value());
 		auto progs = programs(*want_out);
 		ASSERT_EQ(progs.size(), cases.size());
-		std::string want_err;
+		Result r = run(input, {"--check"});
+		EXPECT_TRUE(same_text(r.out, *want_out));
+		std::istringstream said(r.err);
+		std::string want_err, got_err, line;
 		Slots slots;
 		for (size_t c = 0; c < cases.size(); c++) {
 			size_t pair = 0;
-			std::string v = verdict(progs[c], cases[c], c + 1, slots, &pair);
-			for (auto &[kind, words] : kinds)
-				if (v.empty() ? kind == "right"
-					      : v.find(words) != std::string::npos)
-					counts[kind]++;
-			if (!v.empty())
-				want_err += "mapgen: <stdin>:" + std::to_string(c + 1) + ":" +
-					    std::to_string(columns[c][pair - 1]) + ": case " +
-					    std::to_string(c + 1) + ", pair " +
-					    std::to_string(pair) + ": " + v + "\n";
+			std::string v = expected_facts(progs[c], cases[c], slots, &pair);
+			if (v.empty()) {
+				counts[right]++;
+				continue;
+			}
+			std::string at = "mapgen: <stdin>:" + std::to_string(c + 1) + ":" +
+					 std::to_string(columns[c][pair - 1]) + ": case " +
+					 std::to_string(c + 1) + ", pair " + std::to_string(pair) +
+					 ": ";
+			want_err += at + v + "\n";
+			std::getline(said, line);
+			std::string got = facts(line);
+			bool single = false;
+			std::string fault = wrong_change(got, cases[c], &single);
+			EXPECT_EQ(fault, "") << "in the pair to change of: " << line
+					     << "\nthe input of the case: " << texts[c];
+			got_err += got.substr(0, got.rfind("; pair ")) + "\n";
+			for (auto &[kind, re] : kinds)
+				counts[kind] += std::regex_search(got, re);
+			counts[alone] += single;
 		}
-		Result r = run(input, {"--check"});
-		EXPECT_EQ(r.status, want_err.empty() ? 0 : 3);
-		EXPECT_TRUE(same_text(r.out, *want_out));
-		EXPECT_TRUE(same_text(r.err, want_err))
+		EXPECT_TRUE(same_text(got_err, want_err))
 			<< "; the input of the case:\n"
-			<< case_at_difference(r.err, want_err, input);
+			<< case_at_difference(got_err, want_err, input);
+		EXPECT_EQ(r.status, want_err.empty() ? 0 : 3);
 	}
 	// The mix, for whoever reads the log.
-	for (auto &[kind, words] : kinds) {
+	std::vector<std::string> names{right, alone};
+	for (auto &[kind, re] : kinds)
+		names.push_back(kind);
+	for (auto &kind : names) {
 		std::cout << counts[kind] << " cases: " << kind << "\n";
 		EXPECT_GT(counts[kind], 0) << kind;
 	}

@@ -102,3 +102,13 @@ int plain(const std::string &input, std::string *out)
 	free(buf);
 	return status;
 }
+
+bool breaks_rule(const std::vector<std::pair<int, int>> &pairs, size_t j)
+{
+	if (pairs[j].first + 1000LL < 1 || pairs[j].second < 0)
+		return true;
+	for (auto [key, out] : pairs)
+		if (key + 1000LL >= 1 && pairs[j].second >= key + 1000LL)
+			return true;
+	return false;
+}
