@@ -506,17 +506,25 @@ static inline char *put4(char *o, uint32_t u)
 }
 
 // The options, as getopt_long reads them. The tool takes no operands: one
-// would otherwise be ignored and its mistake reported as success.
+// would otherwise be ignored and its mistake reported as success. The
+// leading "-" hands operands over in place (as option 1), so that the
+// options count wherever they stand before a lone "--", whatever the
+// environment says (POSIXLY_CORRECT would otherwise stop at the first
+// operand).
 static void parse_options(int argc, char **argv)
 {
+	const char *operand = nullptr; // the first, refused once the options are read
 	static const option options[] = {{"check", no_argument, nullptr, 'c'},
 					 {"help", no_argument, nullptr, 'h'},
 					 {"version", no_argument, nullptr, 'v'},
 					 {}};
 	if (argc > 0)
 		argv[0] = (char *)"mapgen"; // the name in the C library's messages
-	for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;)
+	for (int c; (c = getopt_long(argc, argv, "-", options, nullptr)) != -1;)
 		switch (c) {
+		case 1:
+			operand = operand ? operand : optarg;
+			break;
 		case 'c':
 			check = true;
 			break;
@@ -529,9 +537,10 @@ static void parse_options(int argc, char **argv)
 				"the input.\n"
 				"\n"
 				"      --check    also run every program on every key of its case, and\n"
-				"                 report each case whose program is wrong: the key, the\n"
-				"                 step that goes wrong (step S is the S-th block of six\n"
-				"                 lines, from its DUP), the pair it works on, and why\n"
+				"                 report each case whose program is wrong: what the key\n"
+				"                 gives, the step where its run goes wrong (step S is\n"
+				"                 the S-th block of six lines, from its DUP), and the\n"
+				"                 pair to change\n"
 				"      --help     display this help and exit\n"
 				"      --version  output version information and exit\n"
 				"      --         end the options (mapgen takes no operands)\n"
@@ -550,9 +559,11 @@ static void parse_options(int argc, char **argv)
 		default: // getopt_long has said what is wrong
 			usage_error();
 		}
-	if (optind < argc) {
+	if (!operand && optind < argc) // after "--"
+		operand = argv[optind];
+	if (operand) {
 		message("mapgen: unexpected argument %s",
-			quoted((const unsigned char *)argv[optind], strlen(argv[optind])));
+			quoted((const unsigned char *)operand, strlen(operand)));
 		usage_error();
 	}
 }

@@ -1,6 +1,7 @@
 // The command line: three options, no operands.
 #include "support.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,25 +60,33 @@ TEST(Arguments, Table)
 		 "",
 		 "mapgen: option '--check' doesn't allow an argument\n" + hint},
 	};
-	for (auto &c : cases) {
-		std::string name;
-		for (auto &a : c.args)
-			name += "[" + a + "]";
-		SCOPED_TRACE(name);
-		int in = memfile(input), out = memfile(""), err = memfile("");
-		EXPECT_EQ(run_fds(in, out, err, c.args), c.status);
-		std::string got = slurp(out);
-		if (c.args.size() && c.status == 0 && c.out == help_first)
-			got = got.substr(0, got.find('\n') + 1);
-		EXPECT_EQ(got, c.out);
-		EXPECT_EQ(slurp(err), c.err);
-		// Refused or answered: the input is not touched.
-		if (c.out != p57) {
-			EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);
+	// The environment changes nothing: not even POSIXLY_CORRECT, which
+	// would make the C library stop at the first operand.
+	for (const char *posix : {"", "POSIXLY_CORRECT=1 "})
+		for (auto &c : cases) {
+			std::string name = posix;
+			for (auto &a : c.args)
+				name += "[" + a + "]";
+			SCOPED_TRACE(name);
+			if (*posix)
+				setenv("POSIXLY_CORRECT", "1", 1);
+			else
+				unsetenv("POSIXLY_CORRECT");
+			int in = memfile(input), out = memfile(""), err = memfile("");
+			EXPECT_EQ(run_fds(in, out, err, c.args), c.status);
+			std::string got = slurp(out);
+			if (c.args.size() && c.status == 0 && c.out == help_first)
+				got = got.substr(0, got.find('\n') + 1);
+			EXPECT_EQ(got, c.out);
+			EXPECT_EQ(slurp(err), c.err);
+			// Refused or answered: the input is not touched.
+			if (c.out != p57) {
+				EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);
+			}
+			for (int fd : {in, out, err})
+				close(fd);
 		}
-		for (int fd : {in, out, err})
-			close(fd);
-	}
+	unsetenv("POSIXLY_CORRECT");
 }
 
 TEST(Arguments, AnswerThatCannotBeWrittenFails)
