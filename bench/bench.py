@@ -3,12 +3,14 @@
 command (B), the two alternately, and print for each stream the median CPU
 seconds and the peak memory of each, and the median of the ratios A/B. Both
 must write the same bytes. With --floor, also the I/O floor: this process
-reading the stream and writing as many bytes as A, in A's block sizes.
+reading the stream in 64 KiB blocks and writing as many bytes as A in 128 KiB
+blocks to /dev/null, repeated until it has taken a quarter of a second so that
+a figure of a few milliseconds holds still.
 
 Example: bench/bench.py --runs 7 --floor build/release/mapgen build/release/mapgen_plain
 A command is split as a shell splits words: 'build/release/mapgen --check'.
 Peak memory needs GNU time (/usr/bin/time); without it, it shows as '-'."""
-import argparse, hashlib, os, random, shlex, statistics, subprocess, sys, tempfile, time
+import argparse, hashlib, os, random, shlex, shutil, statistics, subprocess, sys, tempfile, time
 
 def small(r):  # keys and outputs in 0..999: every program is right
     return r.randrange(1000), r.randrange(1000)
@@ -63,14 +65,18 @@ def peak_kib(cmd, path):
     return int(r.stderr.split()[-1])
 
 def floor_seconds(path, size):
-    """CPU seconds to read PATH in 64 KiB blocks and write SIZE bytes in 128 KiB blocks."""
-    block, start = memoryview(bytes(128 << 10)), time.process_time()
-    with open(path, "rb", buffering=0) as i, open(os.devnull, "wb", buffering=0) as o:
-        while i.read(64 << 10):
-            pass
-        for at in range(0, size, len(block)):
-            o.write(block[: size - at])
-    return time.process_time() - start
+    """CPU seconds to read PATH in 64 KiB blocks and write SIZE bytes in 128 KiB
+    blocks: the mean of as many passes as take a quarter of a second."""
+    block, buf = memoryview(bytes(128 << 10)), bytearray(64 << 10)
+    passes, start = 0, time.process_time()
+    while passes == 0 or time.process_time() - start < 0.25:
+        with open(path, "rb", buffering=0) as i, open(os.devnull, "wb", buffering=0) as o:
+            while i.readinto(buf):
+                pass
+            for at in range(0, size, len(block)):
+                o.write(block[: size - at])
+        passes += 1
+    return (time.process_time() - start) / passes
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
@@ -85,7 +91,10 @@ def main():
     args = ap.parse_args()
     if args.runs < 1:
         ap.error("--runs takes a number of 1 or more")
-    cmds = [shlex.split(c) for c in (args.a, args.b) if c]
+    cmds = [shlex.split(c) for c in (args.a, args.b) if c is not None]
+    for c in cmds:
+        if not c or not shutil.which(c[0]):
+            sys.exit(f"bench.py: cannot run {shlex.join(c)!r}: no such command")
     print(f"A: {args.a}" + (f"\nB: {args.b}" if args.b else ""))
     head = ["stream", "in MB", "out MB", "A cpu s", "A KiB"]
     head += ["B cpu s", "B KiB", "A/B"] if args.b else []
