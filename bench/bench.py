@@ -2,10 +2,10 @@
 """Time a command (A) on generated case streams, alone or against a second
 command (B), the two alternately, and print for each stream the median CPU
 seconds and the peak memory of each, and the median of the ratios A/B. Both
-must write the same bytes. With --floor, also the I/O floor: this process
-reading the stream in 64 KiB blocks and writing as many bytes as A in 128 KiB
-blocks to /dev/null, repeated until it has taken a quarter of a second so that
-a figure of a few milliseconds holds still.
+must write the same bytes. With --floor, also the I/O floor of each stream of
+1 MB or more: this process reading the stream in 64 KiB blocks and writing as
+many bytes as A in 128 KiB blocks to /dev/null, repeated until it has taken a
+quarter of a second so that a figure of a few milliseconds holds still.
 
 Example: bench/bench.py --runs 7 --floor build/release/mapgen build/release/mapgen_plain
 A command is split as a shell splits words: 'build/release/mapgen --check'.
@@ -116,20 +116,22 @@ def main():
                 print(f"{name}: the two commands write different bytes", file=sys.stderr)
                 failed = True
             cpu = [[] for _ in cmds]
-            floor = []
+            floor, floored = [], args.floor and os.path.getsize(path) >= 1e6
             for _ in range(runs or args.runs):
                 for times, c in zip(cpu, cmds):
                     times.append(max(cpu_seconds(c, path), 1e-6))
-                if args.floor:
+                if floored:
                     floor.append(max(floor_seconds(path, outs[0][0]), 1e-6))
             row = "%-8s %8.1f %8.1f" % (name, os.path.getsize(path) / 1e6, outs[0][0] / 1e6)
             for times, c in zip(cpu, cmds):
                 row += " %8.4f %8s" % (statistics.median(times), peak_kib(c, path))
             if args.b:
                 row += " %8.3f" % statistics.median(a / b for a, b in zip(*cpu))
-            if args.floor:
+            if floored:
                 row += " %8.4f %8.1f" % (statistics.median(floor),
                                          statistics.median(a / f for a, f in zip(cpu[0], floor)))
+            elif args.floor:
+                row += " %8s %8s" % ("-", "-")
             print(row, flush=True)
     sys.exit(1 if failed else 0)
 
