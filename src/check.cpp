@@ -18,6 +18,7 @@ static int n;
 static const int *key, *out, *divisor, *multiplier, *slot;
 
 static int minfrom[CAP + 1]; // the smallest divisor from each step on
+static int minto[CAP + 1];   // the smallest divisor before each step
 static int own[CAP];         // the first step that works on each slot (-1: none)
 
 // Each run, truncating (0) and rounding down (1): how it ends, with the
@@ -54,14 +55,16 @@ static fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, boo
 }
 
 // Whether the program maps pair I's key to its output on both machines. A
-// divisor above the value leaves it alone; once every later one is above
-// it, the run is over. This is the path every right case takes.
+// divisor above the value leaves it alone: where every one before the key's
+// own step is, the run starts there, and once every later one is above the
+// value, it is over. This is the path every right case takes.
 static bool maps_right(int i)
 {
 	bool inexact = false;
 	for (bool floor : {false, true}) {
 		int64_t y = key[i], q, p;
-		for (int s = 0; s < n; s++) {
+		int s = own[i] >= 0 && y >= 0 && y < minto[own[i]] ? own[i] : 0;
+		for (; s < n; s++) {
 			if (y >= 0 && y < minfrom[s])
 				break;
 			if ((y >= 0 && y < divisor[s]) ||
@@ -208,9 +211,15 @@ int check_program(uint64_t caseno, int n_, const int *key_, const int *out_, con
 		  const int *multiplier_, const int *slot_, char *line, size_t size)
 {
 	n = n_, key = key_, out = out_, divisor = divisor_, multiplier = multiplier_, slot = slot_;
-	minfrom[n] = INT_MAX;
-	for (int s = n - 1; s >= 0; s--)
+	minto[0] = minfrom[n] = INT_MAX;
+	for (int s = 0; s < n; s++)
+		minto[s + 1] = std::min(minto[s], divisor[s]);
+	std::fill(own, own + n, -1);
+	for (int s = n - 1; s >= 0; s--) {
 		minfrom[s] = std::min(divisor[s], minfrom[s + 1]);
+		if (slot[s] < n)
+			own[slot[s]] = s;
+	}
 	for (int i = 0; i < n; i++) {
 		if (maps_right(i))
 			continue;
@@ -221,10 +230,6 @@ int check_program(uint64_t caseno, int n_, const int *key_, const int *out_, con
 			first++;
 		if (first < i)
 			continue;
-		std::fill(own, own + n, -1);
-		for (int s = n - 1; s >= 0; s--)
-			if (slot[s] < n)
-				own[slot[s]] = s;
 		replay(i, 0);
 		replay(i, 1);
 		text = line, room = size, len = 0;
