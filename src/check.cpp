@@ -80,6 +80,13 @@ static bool maps_right(int i)
 	return true;
 }
 
+// Whether step S works on a slot that holds an output already: one that an
+// earlier step worked on, or one of an earlier case. Its multiplier is 0.
+static bool again(int s)
+{
+	return slot[s] >= n || own[slot[s]] < s;
+}
+
 // The line being written.
 static char *text;
 static size_t room, len;
@@ -143,7 +150,6 @@ static void say_outcome(int i, int m, bool both)
 // is 0, only where no key still waiting is above it.
 static void say_change(int i, int s)
 {
-	auto again = [](int t) { return slot[t] >= n || own[slot[t]] < t; };
 	int j = i, k = -1;          // the pair to change, and the pair whose key bounds its output
 	if (s == n && key[i] > 0) { // the key waited while a step took an output again
 		for (s = 0; s < n - 1 && !again(s); s++)
@@ -199,7 +205,7 @@ static void say_line(uint64_t caseno, int i)
 		// A step on a slot beyond the case, one of an earlier case,
 		// multiplies by 0: no run parts there.
 		say("step %d (divisor %d, pair %d%s)", s + 1, divisor[s], slot[s] + 1,
-		    own[slot[s]] < s ? " again" : "");
+		    again(s) ? " again" : "");
 		say(how[does[m]], (long long)numbers[m][0], (long long)numbers[m][1],
 		    (long long)numbers[m][2]);
 	}
