@@ -10,32 +10,37 @@
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 // The case and its program, as check_program was handed them.
 static int n;
-static const int *key, *out, *divisor, *multiplier, *slot;
+static const int *key, *out;
+static const step *steps;
 
 static int minfrom[CAP + 1]; // the smallest divisor from each step on
 static int minto[CAP + 1];   // the smallest divisor before each step
 static int own[CAP];         // the first step that works on each slot (-1: none)
 
-// Each run, truncating (0) and rounding down (1): how it ends, with the
-// value or the step of the fault; and where it parts from the run that maps
-// the key right (N: the key is never handled; -1: never), what the step
-// does there and its numbers.
 enum fault { OK, DIV0, QUOTIENT, PRODUCT, DIFFERENCE };
-static fault ends[2], does[2];
-static int64_t got[2], numbers[2][3];
-static int at[2], part[2];
+
+// What one run of a key does: how it ends, and where and how it parts from
+// the run that maps the key right.
+struct run {
+	fault ends;     // OK, or the fault that stops the machine
+	int at;         // the step of that fault, from 1
+	int64_t got;    // the value it ends with, if it does
+	int part;       // the step where it parts; n: the key is never handled; -1: nowhere
+	fault does;     // there: OK where the step changes the value, else its fault
+	int64_t num[3]; // the numbers that the why gives for it (see replay)
+};
 
 // Runs step S on *Y, rounding a quotient down with FLOOR. *Q and *P get the
 // quotient and the product; *INEXACT is set where rounding could matter. A
 // value outside 32 bits stops the machine, and the fault says which.
 static fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, bool *inexact)
 {
-	int64_t d = divisor[s];
+	int64_t d = steps[s].divisor;
 	if (d == 0)
 		return DIV0;
 	*q = *y / d;
@@ -45,7 +50,7 @@ static fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, boo
 	}
 	if (*q < INT_MIN || *q > INT_MAX)
 		return QUOTIENT;
-	*p = *q * multiplier[s];
+	*p = *q * steps[s].multiplier;
 	if (*p < INT_MIN || *p > INT_MAX)
 		return PRODUCT;
 	if (*y - *p < INT_MIN || *y - *p > INT_MAX)
@@ -67,7 +72,7 @@ static bool maps_right(int i)
 		for (; s < n; s++) {
 			if (y >= 0 && y < minfrom[s])
 				break;
-			if ((y >= 0 && y < divisor[s]) ||
+			if ((y >= 0 && y < steps[s].divisor) ||
 			    run_step(s, floor, &y, &q, &p, &inexact) == OK)
 				continue;
 			return false;
@@ -84,15 +89,51 @@ static bool maps_right(int i)
 // earlier step worked on, or one of an earlier case. Its multiplier is 0.
 static bool again(int s)
 {
-	return slot[s] >= n || own[slot[s]] < s;
+	return steps[s].slot >= n || own[steps[s].slot] < s;
 }
 
-// The line being written.
+// Runs pair I's key, rounding quotients down with FLOOR, beside the run
+// that maps it right (the shifted key up to the first step on its slot, the
+// output from there on).
+static run replay(int i, bool floor)
+{
+	run r = {OK, 0, 0, -1, OK, {}};
+	int64_t y = key[i], q = 0, p = 0;
+	bool inexact = false;
+	for (int s = 0; s < n; s++) {
+		int64_t y0 = y, right = s < own[i] || own[i] < 0 ? key[i] : out[i];
+		fault f = run_step(s, floor, &y, &q, &p, &inexact);
+		if (r.part < 0 && (f != OK || y != right)) {
+			// What the why says of each: the value before, after and
+			// wanted; the value divided by 0; the quotient, the
+			// product or the difference that leaves 32 bits.
+			const int64_t num[][3] = {{y0, y, right},
+						  {y0, 0, 0},
+						  {y0, steps[s].divisor, q},
+						  {q, steps[s].multiplier, p},
+						  {y0, p, y0 - p}};
+			r.part = s, r.does = f;
+			std::copy(num[f], num[f] + 3, r.num);
+		}
+		if (f != OK) {
+			r.ends = f, r.at = s + 1;
+			return r;
+		}
+	}
+	r.got = y;
+	if (r.part < 0 && y != out[i])
+		r.part = n;
+	return r;
+}
+
+// The text being written: TEXT of ROOM bytes, LEN of them used.
 static char *text;
 static size_t room, len;
 
 __attribute__((format(printf, 1, 2))) static void say(const char *fmt, ...)
 {
+	if (room == 0)
+		return;
 	va_list ap;
 	va_start(ap, fmt);
 	int r = vsnprintf(text + len, room - len, fmt, ap);
@@ -100,45 +141,51 @@ __attribute__((format(printf, 1, 2))) static void say(const char *fmt, ...)
 	len = std::min(len + (r < 0 ? 0 : (size_t)r), room - 1);
 }
 
-// Runs pair I's key on machine M beside the run that maps it right (the
-// shifted key up to the first step on its slot, the output from there on),
-// and notes how it ends, and where and how the two part.
-static void replay(int i, int m)
+// What run R of pair I's key gives, for the verdict; BOTH where the two
+// machines differ.
+static void say_outcome(int i, const run &r, bool both)
 {
-	int64_t y = key[i], q = 0, p = 0;
-	bool inexact = false;
-	ends[m] = does[m] = OK, at[m] = 0, part[m] = -1;
-	memset(numbers[m], 0, sizeof numbers[m]);
-	for (int s = 0; s < n && ends[m] == OK; s++) {
-		int64_t y0 = y, right = s < own[i] || own[i] < 0 ? key[i] : out[i];
-		fault f = ends[m] = run_step(s, m == 1, &y, &q, &p, &inexact);
-		at[m] = f == OK ? 0 : s + 1;
-		if (part[m] >= 0 || (f == OK && y == right))
-			continue;
-		const int64_t v[][3] = {{y0, y, right},
-					{y0, 0, 0},
-					{y0, divisor[s], q},
-					{q, multiplier[s], p},
-					{y0, p, y0 - p}};
-		part[m] = s, does[m] = f;
-		memcpy(numbers[m], v[f], sizeof v[f]);
-	}
-	got[m] = ends[m] == OK ? y : 0;
-	if (ends[m] == OK && part[m] < 0 && y != out[i])
-		part[m] = n;
+	if (r.ends != OK)
+		say("%s at step %d", r.ends == DIV0 ? "divides by 0" : "leaves the 32-bit range",
+		    r.at);
+	else if (r.got == out[i])
+		say("maps to %d (right)", out[i]);
+	else if (both)
+		say("maps to %lld (not %d)", (long long)r.got, out[i]);
+	else
+		say("maps to %lld, not %d", (long long)r.got, out[i]);
 }
 
-// What machine M gives, for the verdict; BOTH where the two differ.
-static void say_outcome(int i, int m, bool both)
+// Where run R of pair I's key parts from the right one: step S, and what
+// the step computes there.
+static void say_why(int i, const run &r, int s)
 {
-	if (ends[m] != OK)
-		say("%s at step %d", ends[m] == DIV0 ? "divides by 0" : "leaves the 32-bit range",
-		    at[m]);
-	else if (got[m] == out[i])
-		say("maps to %d (right)", out[i]);
-	else
-		say(both ? "maps to %lld (not %d)" : "maps to %lld, not %d", (long long)got[m],
-		    out[i]);
+	if (s == n) {
+		say("no step works on pair %d", i + 1);
+		return;
+	}
+	// A step on a slot beyond the case, one of an earlier case, multiplies
+	// by 0: no run parts there.
+	say("step %d (divisor %d, pair %d%s)", s + 1, steps[s].divisor, steps[s].slot + 1,
+	    again(s) ? " again" : "");
+	const long long y = r.num[0], u = r.num[1], v = r.num[2];
+	switch (r.does) {
+	case OK:
+		say(" turns %lld into %lld, not %lld", y, u, v);
+		break;
+	case DIV0:
+		say(" divides %lld by 0", y);
+		break;
+	case QUOTIENT:
+		say(" computes %lld / %lld = %lld", y, u, v);
+		break;
+	case PRODUCT:
+		say(" computes %lld * %lld = %lld", y, u, v);
+		break;
+	case DIFFERENCE:
+		say(" computes %lld - %lld = %lld", y, u, v);
+		break;
+	}
 }
 
 // The change to make: the pair that breaks the rule and so made pair I's
@@ -154,11 +201,11 @@ static void say_change(int i, int s)
 	if (s == n && key[i] > 0) { // the key waited while a step took an output again
 		for (s = 0; s < n - 1 && !again(s); s++)
 			;
-		j = slot[s], k = i;
+		j = steps[s].slot, k = i;
 	} else if (s < n && own[i] >= 0 && s > own[i]) { // after the key's own step
-		j = divisor[s] == 0 ? slot[s] : i;
-		k = divisor[s] == 0 ? -1 : slot[s];
-		if (divisor[s] == 0 && again(s)) // the first key still waiting
+		j = steps[s].divisor == 0 ? steps[s].slot : i;
+		k = steps[s].divisor == 0 ? -1 : steps[s].slot;
+		if (steps[s].divisor == 0 && again(s)) // the first key still waiting
 			for (j = 0; j < n - 1 && own[j] >= 0 && own[j] <= s; j++)
 				;
 	}
@@ -171,60 +218,47 @@ static void say_change(int i, int s)
 		    out[j], k + 1, key[k]);
 }
 
-// The line for pair I of case CASENO, once both runs are replayed: the
-// verdict, true on both machines; where the run parts from the right one;
-// and the change to make.
-static void say_line(uint64_t caseno, int i)
+// The report of pair I, once both runs are replayed: the verdict, true on
+// both machines; where the run parts from the right one; the change.
+static void say_report(int i, const run (&r)[2])
 {
 	// The same outcome, as the verdict says it: a value, or a fault at a step.
-	bool same = got[0] == got[1] && at[0] == at[1] && (ends[0] == DIV0) == (ends[1] == DIV0);
+	bool same = r[0].got == r[1].got && r[0].at == r[1].at &&
+		    (r[0].ends == DIV0) == (r[1].ends == DIV0);
 	bool wrong[2];
 	for (int m = 0; m < 2; m++)
-		wrong[m] = ends[m] != OK || got[m] != out[i];
-	say("case %llu, pair %d: key %d ", (unsigned long long)caseno, i + 1, key[i] - SHIFT);
-	say_outcome(i, 0, !same);
+		wrong[m] = r[m].ends != OK || r[m].got != out[i];
+	say("key %d ", key[i] - SHIFT);
+	say_outcome(i, r[0], !same);
 	if (!same) {
 		say(" when truncating, ");
-		say_outcome(i, 1, true);
+		say_outcome(i, r[1], true);
 		say(" when rounding down");
 	}
 	// The why and the change from the machine whose run parts first
 	// among those that get the key wrong; named where the other's
 	// parts elsewhere or otherwise.
-	static const char *const how[] = {" turns %lld into %lld, not %lld", " divides %lld by 0",
-					  " computes %lld / %lld = %lld",
-					  " computes %lld * %lld = %lld",
-					  " computes %lld - %lld = %lld"};
-	int m = !wrong[0] || (wrong[1] && part[1] < part[0]), s = part[m];
-	bool alike = wrong[!m] && part[0] == part[1] && does[0] == does[1] &&
-		     memcmp(numbers[0], numbers[1], sizeof numbers[0]) == 0;
+	int m = !wrong[0] || (wrong[1] && r[1].part < r[0].part), s = r[m].part;
+	bool alike = wrong[!m] && r[0].part == r[1].part && r[0].does == r[1].does &&
+		     std::equal(r[0].num, r[0].num + 3, r[1].num);
 	say(alike ? "; " : m ? "; when rounding down, " : "; when truncating, ");
-	if (s == n) {
-		say("no step works on pair %d", i + 1);
-	} else {
-		// A step on a slot beyond the case, one of an earlier case,
-		// multiplies by 0: no run parts there.
-		say("step %d (divisor %d, pair %d%s)", s + 1, divisor[s], slot[s] + 1,
-		    again(s) ? " again" : "");
-		say(how[does[m]], (long long)numbers[m][0], (long long)numbers[m][1],
-		    (long long)numbers[m][2]);
-	}
+	say_why(i, r[m], s);
 	say("; ");
 	say_change(i, s);
 }
 
-int check_program(uint64_t caseno, int n_, const int *key_, const int *out_, const int *divisor_,
-		  const int *multiplier_, const int *slot_, char *line, size_t size)
+int check_program(int n_, const int *key_, const int *out_, const step *steps_, char *line,
+		  size_t size)
 {
-	n = n_, key = key_, out = out_, divisor = divisor_, multiplier = multiplier_, slot = slot_;
+	n = n_, key = key_, out = out_, steps = steps_;
 	minto[0] = minfrom[n] = INT_MAX;
 	for (int s = 0; s < n; s++)
-		minto[s + 1] = std::min(minto[s], divisor[s]);
+		minto[s + 1] = std::min(minto[s], steps[s].divisor);
 	std::fill(own, own + n, -1);
 	for (int s = n - 1; s >= 0; s--) {
-		minfrom[s] = std::min(divisor[s], minfrom[s + 1]);
-		if (slot[s] < n)
-			own[slot[s]] = s;
+		minfrom[s] = std::min(steps[s].divisor, minfrom[s + 1]);
+		if (steps[s].slot < n)
+			own[steps[s].slot] = s;
 	}
 	for (int i = 0; i < n; i++) {
 		if (maps_right(i))
@@ -236,10 +270,11 @@ int check_program(uint64_t caseno, int n_, const int *key_, const int *out_, con
 			first++;
 		if (first < i)
 			continue;
-		replay(i, 0);
-		replay(i, 1);
+		const run r[2] = {replay(i, false), replay(i, true)};
 		text = line, room = size, len = 0;
-		say_line(caseno, i);
+		if (room > 0)
+			*text = 0;
+		say_report(i, r);
 		return i;
 	}
 	return -1;

@@ -3,20 +3,27 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 enum {
 	CAP = 111,    // pairs per case
 	SHIFT = 1000, // key shift, added to keys by main and to the input by the prologue
 };
 
-// Checks the program written for case CASENO of N pairs (1 to CAP). KEY and
-// OUT hold the pairs' shifted keys and outputs as read; step S of the
-// program divides by DIVISOR[S], multiplies by MULTIPLIER[S] and works on
-// slot SLOT[S] (from N on, a slot of an earlier case). Returns -1 when the program maps every key
-// of the case to the output of its first pair with that key, both on a machine that truncates
-// quotients toward zero and on one that rounds them toward minus infinity. Otherwise returns the
-// first pair (from 0) whose key it does not, with a line (no newline) saying what happens, why and
-// which pair to change in LINE, of SIZE bytes.
-int check_program(uint64_t caseno, int n, const int *key, const int *out, const int *divisor,
-		  const int *multiplier, const int *slot, char *line, size_t size);
+// One step of a program, as main wrote it: it divides by DIVISOR, multiplies
+// the quotient by MULTIPLIER and works on SLOT (from the case's count on, a
+// slot of an earlier case).
+struct step {
+	int divisor, multiplier, slot;
+};
+
+// Checks the program written for a case of N pairs (1 to CAP), whose shifted
+// keys and outputs, as read, are KEY and OUT and whose steps are STEPS.
+// Returns -1 when the program maps every key of the case to the output of
+// its first pair with that key, both on a machine that truncates quotients
+// toward zero and on one that rounds them toward minus infinity. Otherwise
+// returns the first pair (from 0) whose key it does not, and writes to LINE
+// what follows "case C, pair P: " in its report: what the key gives, why,
+// and which pair to change. LINE gets at most SIZE bytes, its NUL included;
+// with a SIZE of 0, none.
+int check_program(int n, const int *key, const int *out, const step *steps, char *line,
+		  size_t size);

@@ -90,12 +90,12 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
-// --check: the case's shifted keys as read; the divisor, multiplier and slot
-// of each step as written; the checker's line; and whether any program so
-// far was found wrong.
+// --check: the case's shifted keys as read; its steps as written; the
+// checker's report; and whether any program so far was found wrong.
 static bool check, wrong;
-static int key[CAP], divisor[CAP], multiplier[CAP], slot[CAP];
-static char verdict[MSGMAX];
+static int key[CAP];
+static step steps[CAP];
+static char verdict[MSGMAX - 64]; // and room in the message for what goes before it
 
 // Standard error: diagnostics and --check's verdicts wait here and go out
 // right after standard output (flush_out), so that each verdict follows its
@@ -653,17 +653,19 @@ int main(int argc, char **argv)
 			o = put_int(o, diff);
 			o = put(o, MUL_SUB);
 			a[indexx] = b[indexx];
-			divisor[s] = mx;
-			multiplier[s] = diff;
-			slot[s] = indexx;
+			steps[s] = {mx, diff, indexx};
 		}
 		o = put(o, EPILOGUE);
 		olen = (size_t)(o - obuf);
 		if (check && n > 0) {
-			int p = check_program(ncase, n, key, b, divisor, multiplier, slot, verdict,
-					      sizeof verdict);
+			int p = check_program(n, key, b, steps, verdict, sizeof verdict);
 			if (p >= 0) {
-				report_at(keyline[p], keycol[p], verdict);
+				// report_at's line, formatted once: a stream of wrong
+				// cases spends its time here.
+				message("mapgen: <stdin>:%llu:%llu: case %llu, pair %d: %s",
+					(unsigned long long)keyline[p],
+					(unsigned long long)keycol[p], (unsigned long long)ncase,
+					p + 1, verdict);
 				wrong = true;
 			}
 		}
