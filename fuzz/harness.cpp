@@ -9,15 +9,19 @@
 //   - the layout changes nothing but the position in the message;
 //   - --check changes nothing but lines about cases before that message,
 //     and the status 0 to 3 where it wrote any;
-//   - the pair that each of those lines names as the change to make breaks
-//     the rule under which every program is right, and is the only pair
-//     that does where only one does.
+//   - the change that each of those lines names is true of its case (see
+//     wrong_change() in tests/plain.cpp): a pair that breaks the rule under
+//     which every program is right, the one that does where only one does,
+//     each way in which it does, and bounds that make it keep the rule;
+//   - where one pair alone breaks the rule, the change made as the line says
+//     makes the case right: run again with it, --check says nothing of it.
 // Each run starts from the tool's state at process start (see reset()), its
 // standard streams are files in memory, and its exit returns here by
 // longjmp. Every ten seconds the harness says how many runs it has made.
 
 #include "../tests/plain.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
@@ -28,7 +32,6 @@
 #include <cstring>
 #include <getopt.h>
 #include <sanitizer/common_interface_defs.h>
-#include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -168,52 +171,6 @@ Outcome run_plain(const std::string &input)
 	return o;
 }
 
-bool is_number(const std::string &s)
-{
-	size_t i = s[0] == '-';
-	if (i == s.size() || s.size() > 11 || (s[i] == '0' && s.size() > i + 1))
-		return false;
-	for (size_t j = i; j < s.size(); j++)
-		if (s[j] < '0' || s[j] > '9')
-			return false;
-	long long v = std::stoll(s);
-	return v >= INT32_MIN && v <= INT32_MAX;
-}
-
-// Whole programs: prologue, blocks of six lines, "END" and an empty line.
-bool whole_programs(const std::string &out)
-{
-	size_t at = 0;
-	auto line = [&](std::string &l) {
-		size_t nl = out.find('\n', at);
-		if (nl == std::string::npos)
-			return false;
-		l = out.substr(at, nl - at);
-		at = nl + 1;
-		return true;
-	};
-	std::string l;
-	while (at < out.size()) {
-		if (!line(l) || l != "NUM 1000" || !line(l) || l != "ADD")
-			return false;
-		for (;;) {
-			if (!line(l))
-				return false;
-			if (l == "END")
-				break;
-			std::string m, d;
-			if (l != "DUP" || !line(m) || m.rfind("NUM ", 0) != 0 ||
-			    !is_number(m.substr(4)) || !line(l) || l != "DIV" || !line(d) ||
-			    d.rfind("NUM ", 0) != 0 || !is_number(d.substr(4)) || !line(l) ||
-			    l != "MUL" || !line(l) || l != "SUB")
-				return false;
-		}
-		if (!line(l) || !l.empty())
-			return false;
-	}
-	return true;
-}
-
 // The message without "mapgen: <stdin>:LINE:COLUMN: ".
 std::string message(const std::string &err)
 {
@@ -221,69 +178,77 @@ std::string message(const std::string &err)
 	return at == std::string::npos ? err : err.substr(at);
 }
 
-// The pairs of case C (from 1) of TOKENS, one integer a line.
-std::vector<std::pair<int, int>> pairs_of(const std::string &tokens, unsigned long long c)
-{
-	std::istringstream in(tokens);
+// The cases of TOKENS, one integer a line, up to the first that is not one
+// or a count of 0: the index of each case's count, and its pairs.
+struct Case {
+	size_t at;
 	std::vector<std::pair<int, int>> pairs;
-	for (unsigned long long k = 1; k <= c; k++) {
-		long long n = 0, key, out;
-		in >> n;
-		pairs.clear();
-		for (long long i = 0; i < n && in >> key >> out; i++)
-			pairs.emplace_back((int)key, (int)out);
+};
+std::vector<Case> cases_of(const std::vector<std::string> &tokens)
+{
+	std::vector<Case> cases;
+	auto number = [&](size_t i, long long *v) {
+		char *end;
+		errno = 0;
+		*v = i < tokens.size() ? strtoll(tokens[i].c_str(), &end, 10) : 0;
+		return i < tokens.size() && !tokens[i].empty() && *end == 0 && errno == 0 &&
+		       *v >= INT_MIN && *v <= INT_MAX;
+	};
+	long long n, key, out;
+	for (size_t at = 0; number(at, &n) && n != 0 && n <= 111;) {
+		cases.push_back({at++, {}});
+		for (long long i = 0; i < n && number(at, &key) && number(at + 1, &out);
+		     i++, at += 2)
+			cases.back().pairs.emplace_back((int)key, (int)out);
+		if ((long long)cases.back().pairs.size() < std::max(n, 0LL))
+			break;
 	}
-	return pairs;
+	return cases;
 }
 
-// The pair that a --check LINE names as the change to make breaks the rule
-// of the case it names in TOKENS, with the values it says, and where only
-// one pair breaks the rule, it is that one.
-bool names_a_pair_that_breaks_the_rule(const std::string &line, const std::string &tokens)
+// The case that a --check LINE names, from 0.
+size_t case_named(const std::string &line)
 {
 	unsigned long long c = 0;
-	int j = 0, k = 0;
-	long long v, bound;
-	size_t at = line.rfind("; change pair ");
-	if (sscanf(line.c_str(), "mapgen: <stdin>:%*llu:%*llu: case %llu,", &c) != 1 ||
-	    at == std::string::npos)
-		return false;
-	auto pairs = pairs_of(tokens, c);
-	// Each form, matched to the end of the line.
-	const char *said = line.c_str() + at;
-	int end = -1;
-	auto whole = [&](int got, int want) {
-		bool all = got == want && end >= 0 && said[end] == 0;
-		end = -1;
-		return all;
-	};
-	bool key = whole(
-		sscanf(said, "; change pair %d: its key %lld is below -999%n", &j, &v, &end), 2);
-	bool below0 = !key && whole(sscanf(said, "; change pair %d: its output %lld is below 0%n",
-					   &j, &v, &end),
-				    2);
-	bool above =
-		!key && !below0 &&
-		whole(sscanf(said,
-			     "; change pair %d: its output %lld is not below pair %d's shifted key "
-			     "%lld%n",
-			     &j, &v, &k, &bound, &end),
-		      4);
-	if (j < 1 || (size_t)j > pairs.size() || k < 0 || (size_t)k > pairs.size())
-		return false;
-	auto [kj, oj] = pairs[(size_t)j - 1];
-	if (!(key ? v == kj && kj < -999
-	      : below0
-		      ? v == oj && oj < 0
-		      : above && k > 0 && v == oj && bound == pairs[(size_t)k - 1].first + 1000LL &&
-				bound >= 1 && oj >= bound) ||
-	    !breaks_rule(pairs, (size_t)j - 1))
-		return false;
-	size_t breaking = 0, other = 0;
-	for (size_t i = 0; i < pairs.size(); i++)
-		if (breaks_rule(pairs, i))
-			breaking++, other += i + 1 != (size_t)j;
-	return breaking != 1 || other == 0;
+	sscanf(line.c_str(), "mapgen: <stdin>:%*llu:%*llu: case %llu,", &c);
+	return (size_t)c - 1;
+}
+
+// Each --check line of LINES names a change true of its case in TOKENS; where
+// one pair alone breaks the rule, the tool run again with the change made
+// says nothing of that case.
+void check_changes(const std::string &lines, std::vector<std::string> tokens)
+{
+	auto cases = cases_of(tokens);
+	std::vector<bool> fixed(cases.size());
+	for (size_t at = 0, nl; at < lines.size(); at = nl + 1) {
+		nl = lines.find('\n', at);
+		std::string line = lines.substr(at, nl - at);
+		size_t c = case_named(line);
+		auto change = read_change(line);
+		if (c >= cases.size() || !change)
+			broken("--check wrote a line without a change to read");
+		if (!wrong_change(cases[c].pairs, *change).empty())
+			broken("--check names a change that is not true of the case");
+		size_t breaking = 0;
+		for (size_t j = 0; j < cases[c].pairs.size(); j++)
+			breaking += breaks_rule(cases[c].pairs, j);
+		if (breaking != 1)
+			continue;
+		auto now = apply_change(cases[c].pairs, *change)[change->pair];
+		tokens[cases[c].at + 1 + 2 * change->pair] = std::to_string(now.first);
+		tokens[cases[c].at + 2 + 2 * change->pair] = std::to_string(now.second);
+		fixed[c] = true;
+	}
+	if (std::find(fixed.begin(), fixed.end(), true) == fixed.end())
+		return;
+	std::string input;
+	for (auto &t : tokens)
+		input += t + "\n";
+	std::string again = run_tool(input, true).err;
+	for (size_t at = 0, nl; (nl = again.find('\n', at)) != std::string::npos; at = nl + 1)
+		if (size_t c = case_named(again.substr(at, nl - at)); c < fixed.size() && fixed[c])
+			broken("made as said, the change leaves the case wrong");
 }
 
 // Runs the tool on INPUT and on its tokens one per line; checks both.
@@ -292,8 +257,6 @@ void try_input(const std::string &input)
 	Outcome first = run_tool(input);
 	if (first.status != 0 && first.status != 1)
 		broken("exit status is neither 0 nor 1");
-	if (!whole_programs(first.out))
-		broken("output is not whole programs");
 	Outcome model = run_plain(input);
 	if (first.status != model.status)
 		broken("the plain reading ends with another status");
@@ -306,16 +269,20 @@ void try_input(const std::string &input)
 		broken("status 1 without exactly one line of message");
 
 	std::string relaid;
+	std::vector<std::string> tokens;
 	bool gap = false;
 	for (unsigned char c : input) {
 		bool space = c == ' ' || (c >= '\t' && c <= '\r');
 		if (space && !relaid.empty())
 			gap = true;
 		if (!space) {
+			if (gap || tokens.empty())
+				tokens.emplace_back();
 			if (gap)
 				relaid += '\n';
 			gap = false;
 			relaid += (char)c;
+			tokens.back() += (char)c;
 		}
 	}
 	Outcome second = run_tool(relaid);
@@ -335,14 +302,12 @@ void try_input(const std::string &input)
 	std::string lines = checked.err.substr(0, checked.err.size() - first.err.size());
 	if (checked.err.substr(lines.size()) != first.err)
 		broken("--check changed the message");
-	for (size_t at = 0, nl; at < lines.size(); at = nl + 1) {
+	for (size_t at = 0, nl; at < lines.size(); at = nl + 1)
 		if ((nl = lines.find('\n', at)) == std::string::npos ||
 		    lines.compare(at, 16, "mapgen: <stdin>:") != 0 ||
 		    lines.find(": case ", at) > nl)
 			broken("--check wrote a line that is not a case's verdict");
-		if (!names_a_pair_that_breaks_the_rule(lines.substr(at, nl - at), relaid))
-			broken("--check names a pair to change that keeps the rule");
-	}
+	check_changes(lines, tokens);
 }
 
 } // namespace

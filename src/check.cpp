@@ -2,9 +2,9 @@
 // the case, once with quotients truncated toward zero and once rounded
 // toward minus infinity. Of the first key that either run maps wrongly it
 // says what each gives, where the run parts from the run that maps the key
-// right, and which pair breaks the rule under which every program is right:
-// every output non-negative and below every shifted key of its case. It
-// reads and writes nothing itself.
+// right, and what to change so that the case keeps the rule under which
+// every program is right: every output non-negative and below every shifted
+// key of its case. It reads and writes nothing itself.
 #include "check.h"
 
 #include <algorithm>
@@ -188,34 +188,70 @@ static void say_why(int i, const run &r, int s)
 	}
 }
 
-// The change to make: the pair that breaks the rule and so made pair I's
-// run part at step S (N: its key never handled), with its value and the
-// bound it breaks. Before its own step, a run parts only where its shifted
-// key is not above 0, which no step handles right; after it, only where
-// the output is negative or not below the divisor of a later step on
-// another pair. A step takes an output again, dividing by 0 if that output
-// is 0, only where no key still waiting is above it.
-static void say_change(int i, int s)
+// The pair that breaks the rule and so made pair I's run part at step S
+// (N: its key never handled). Before its own step, a run parts only where
+// its shifted key is not above 0, which no step handles right; after it,
+// only where the output is negative or not below the divisor of a later
+// step on another pair. A step takes an output again, dividing by 0 if that
+// output is 0, only where no key still waiting is above it.
+static int cause(int i, int s)
 {
-	int j = i, k = -1;          // the pair to change, and the pair whose key bounds its output
 	if (s == n && key[i] > 0) { // the key waited while a step took an output again
 		for (s = 0; s < n - 1 && !again(s); s++)
 			;
-		j = steps[s].slot, k = i;
-	} else if (s < n && own[i] >= 0 && s > own[i]) { // after the key's own step
-		j = steps[s].divisor == 0 ? steps[s].slot : i;
-		k = steps[s].divisor == 0 ? -1 : steps[s].slot;
-		if (steps[s].divisor == 0 && again(s)) // the first key still waiting
-			for (j = 0; j < n - 1 && own[j] >= 0 && own[j] <= s; j++)
-				;
+		return steps[s].slot;
 	}
-	if (k < 0)
-		say("change pair %d: its key %d is below %d", j + 1, key[j] - SHIFT, 1 - SHIFT);
-	else if (out[j] < 0)
-		say("change pair %d: its output %d is below 0", j + 1, out[j]);
-	else
-		say("change pair %d: its output %d is not below pair %d's shifted key %d", j + 1,
-		    out[j], k + 1, key[k]);
+	if (s == n || own[i] < 0 || s <= own[i] || steps[s].divisor != 0)
+		return i;
+	if (!again(s))
+		return steps[s].slot; // a shifted key of 0
+	int j = 0;                    // the first key still waiting
+	while (j < n - 1 && own[j] >= 0 && own[j] <= s)
+		j++;
+	return j;
+}
+
+// The change to make: every way in which pair J breaks the rule, each with a
+// bound that, met by all of them together, leaves J keeping the rule. An
+// output must be non-negative and below the smallest shifted key above 0, of
+// J's or of another pair, or with none, below the largest that a key can
+// have; a shifted key must be above every output that keeps the rule, J's
+// own at its bound among them.
+static void say_change(int j)
+{
+	int q = -1; // the pair of that smallest shifted key, the first on a tie
+	for (int p = 0; p < n; p++)
+		if (key[p] > 0 && (q < 0 || key[p] < key[q]))
+			q = p;
+	int64_t top = q >= 0 ? key[q] : INT_MAX; // every output must be below it
+	bool below0 = out[j] < 0, above = out[j] >= top;
+	int64_t bound = below0 ? 0 : above ? top - 1 : out[j];
+	say("change pair %d: ", j + 1);
+	if (key[j] <= 0) {
+		int m = -1; // the pair of the largest output that keeps the rule
+		int64_t most = -1;
+		for (int p = 0; p < n; p++) {
+			int64_t o = p == j ? bound : out[p];
+			if (o > most && o < top)
+				m = p, most = o;
+		}
+		say("its key %d is below %lld", key[j] - SHIFT,
+		    (long long)std::max<int64_t>(most, 0) + 1 - SHIFT);
+		if (most > 0 && m != j)
+			say(" (its shifted key must be above pair %d's output %lld)", m + 1,
+			    (long long)most);
+		else if (most > 0)
+			say(" (its shifted key must be above its %soutput %lld)",
+			    above ? "new " : "", (long long)most);
+		if (below0 || above)
+			say(" and ");
+	}
+	if (below0)
+		say("its output %d is below 0", out[j]);
+	else if (above && q >= 0)
+		say("its output %d is not below pair %d's shifted key %d", out[j], q + 1, key[q]);
+	else if (above)
+		say("its output %d is not below the largest shifted key %d", out[j], INT_MAX);
 }
 
 // The report of pair I, once both runs are replayed: the verdict, true on
@@ -244,7 +280,7 @@ static void say_report(int i, const run (&r)[2])
 	say(alike ? "; " : m ? "; when rounding down, " : "; when truncating, ");
 	say_why(i, r[m], s);
 	say("; ");
-	say_change(i, s);
+	say_change(cause(i, s));
 }
 
 int check_program(int n_, const int *key_, const int *out_, const step *steps_, char *line,

@@ -5,6 +5,7 @@
 #include "support.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -17,13 +18,40 @@
 namespace
 {
 
+// The change that a line names, as facts: "pair J key K < B" with the output
+// that sets a bound above -999 in parentheses, "output O < 0", "output O >=
+// pair Q key S" or "output O >= max key S", joined by " & ".
+std::string said(const Change &c)
+{
+	std::string f = "pair " + std::to_string(c.pair + 1);
+	if (c.key) {
+		f += " key " + std::to_string(c.key_now) + " < " + std::to_string(c.key_bound);
+		if (c.reason_pair != Change::none)
+			f += " (pair " + std::to_string(c.reason_pair + 1) +
+			     (c.reason_new ? " new" : "") + " output " +
+			     std::to_string(c.reason_output) + ")";
+		if (c.output != Change::KEPT)
+			f += " &";
+	}
+	if (c.output != Change::KEPT)
+		f += " output " + std::to_string(c.out_now);
+	if (c.output == Change::NEGATIVE)
+		f += " < 0";
+	else if (c.output == Change::TOO_HIGH)
+		f += " >= " +
+		     (c.above_pair == Change::none ? "max"
+						   : "pair " + std::to_string(c.above_pair + 1)) +
+		     " key " + std::to_string(c.above);
+	return f;
+}
+
 // The facts of the lines in TEXT, each after its "case C, pair P: ": what the
 // key maps to (-> V not W), or where it faults (div0 @S, range @S), on both
 // machines or on each (truncating | rounding down); where its run parts from
 // the right one, the same on both or on each (t: ..., f: ...): the step
 // (@S), its divisor (/D) and its pair, then what the step computes; and the
-// pair to change, with its value and the bound it breaks.
-std::string facts(std::string text)
+// change, as said() gives it.
+std::string facts(const std::string &text)
 {
 	static const std::pair<std::regex, const char *> words[] = {
 		{std::regex(": key (-?\\d+) "), ": $1 "},
@@ -41,21 +69,42 @@ std::string facts(std::string text)
 		{std::regex(" divides (-?\\d+) by 0"), ": $1 / 0"},
 		{std::regex(" computes "), ": "},
 		{std::regex("no step works on pair (\\d+)"), "unhandled $1"},
-		{std::regex("change pair (\\d+): its key (-?\\d+) is below -999"),
-		 "pair $1 key $2 < -999"},
-		{std::regex("change pair (\\d+): its output (-?\\d+) is below 0"),
-		 "pair $1 output $2 < 0"},
-		{std::regex("change pair (\\d+): its output (-?\\d+) is not below pair (\\d+)'s "
-			    "shifted key (-?\\d+)"),
-		 "pair $1 output $2 >= pair $3 key $4"},
 	};
-	for (auto &[re, as] : words)
-		text = std::regex_replace(text, re, as);
-	return text;
+	std::string all;
+	for (size_t at = 0, nl; at < text.size(); at = nl + (nl < text.size())) {
+		nl = std::min(text.find('\n', at), text.size());
+		std::string line = text.substr(at, nl - at);
+		auto change = read_change(line);
+		std::string rest = change ? "; " + said(*change) : "";
+		if (change)
+			line.erase(line.rfind("; change pair "));
+		for (auto &[re, as] : words)
+			line = std::regex_replace(line, re, as);
+		all += line + rest + text.substr(nl, 1);
+	}
+	return all;
 }
 
 // The end of the facts for key -1000 (shifted key 0) in a case of one pair.
-const std::string div0 = ": -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < -999\n";
+const std::string div0 =
+	": -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < -995 (pair 1 output 4)\n";
+
+// The input line of a case of the count N, when negative, or of PAIRS; the
+// column of each key goes to *COLUMNS.
+std::string case_line(const std::vector<std::pair<int, int>> &pairs, long long n,
+		      std::vector<size_t> *columns = nullptr)
+{
+	std::string line = std::to_string(n < 0 ? n : (long long)pairs.size());
+	for (size_t i = 0; n >= 0 && i < pairs.size(); i++) {
+		if (columns)
+			columns->push_back(line.size() + 2);
+		line.append(" ")
+			.append(std::to_string(pairs[i].first))
+			.append(" ")
+			.append(std::to_string(pairs[i].second));
+	}
+	return line;
+}
 
 TEST(Check, Table)
 {
@@ -79,36 +128,45 @@ TEST(Check, Table)
 		 "output 1003 >= pair 1 key 1003\n"},
 		{"a key changed before its step", "2 -1500 5 -900 3 0", 3,
 		 "1:3: case 1, pair 1: -1500 -> -15 not 5; @1 /100 pair 2: -500 -> -15 not -500; pair 1 "
-		 "key -1500 < -999\n"},
+		 "key -1500 < -994 (pair 1 output 5)\n"},
 		{"a shifted key below 0, after a case", "3\n4 1\n4 2\n9 9\n1\n-2000 3\n-2\n0\n", 3,
-		 "6:1: case 2, pair 1: -2000 -> -1000 not 3; unhandled 1; pair 1 key -2000 < -999\n"},
+		 "6:1: case 2, pair 1: -2000 -> -1000 not 3; unhandled 1; pair 1 key -2000 < -996 (pair 1 "
+		 "output 3)\n"},
 		// Alone, the second case is right: its step would divide by -1 on
 		// its own slot, not on slot 1 of the case before.
 		{"a key right alone, wrong after a case", "2 5 1 3 2\n1 -1001 0\n0\n", 3,
 		 "2:3: case 2, pair 1: -1001 -> -1 not 0; unhandled 1; pair 1 key -1001 < -999\n"},
 		{"divisor -1 on the key's own slot", "2 5 6 7 8 1 -2000 3 0", 3,
 		 "1:13: case 2, pair 1: -2000 -> 1002000 not 3; @1 /-1 pair 1: -1000 -> 1002000 not 3; "
-		 "pair 1 key -2000 < -999\n"},
+		 "pair 1 key -2000 < -996 (pair 1 output 3)\n"},
+		// There, the key -1001 maps right, as does a key whose shifted key
+		// is its output (the multiplier is 0).
+		{"divisor -1 on the key's own slot, multiplier 0", "1 -1005 -5 0", 0, ""},
 		{"divisor 0: a shifted key of 0", "1 -1000 4 0", 3, "1:3: case 1, pair 1" + div0},
 		{"divisor 0: an output of 0 chosen again", "2 5 0 -2000 7 0", 3,
-		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -2000 < -999\n"},
+		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -2000 < -992 "
+		 "(pair 2 output 7)\n"},
 		// Pair 1's output 0 is taken again because pair 2's key is below
-		// -999: that key is the change to make.
+		// -999: that key is the change to make, to above its own output.
 		{"divisor 0 because of another pair's key", "2 5 0 -1005 3 0", 3,
-		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -1005 < -999\n"},
+		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -1005 < -996 "
+		 "(pair 2 output 3)\n"},
 		{"a product outside 32 bits", "1 -2147483648 0 0", 3,
 		 "1:3: case 1, pair 1: -2147483648 range @1; @1 /-1 pair 1: 2147482648 * -2147482648 = "
 		 "-4611681723461091904; pair 1 key -2147483648 < -999\n"},
 		{"a quotient outside 32 bits", "2 -1001 -2147483648 -1002 0 0", 3,
 		 "1:3: case 1, pair 1: -1001 range @2; @2 /-1 pair 1 again: -2147483648 / -1 = "
-		 "2147483648; pair 1 output -2147483648 < 0\n"},
+		 "2147483648; pair 1 key -1001 < -999 & output -2147483648 < 0\n"},
+		{"divisor -1 on a pair again", "2 -1001 -2147483648 -2000 0 0", 3,
+		 "1:3: case 1, pair 1: -1001 range @2; @2 /-1 pair 1 again: -2147483648 / -1 = "
+		 "2147483648; pair 1 key -1001 < -999 & output -2147483648 < 0\n"},
 		{"a difference outside 32 bits", "2 -2000001000 0 -998 3 0", 3,
 		 "1:3: case 1, pair 1: -2000001000 range @1; @1 /2 pair 2: -2000000000 - 1000000000 = "
 		 "-3000000000; pair 1 key -2000001000 < -999\n"},
 		// Where the two machines differ, the line says what each gives.
 		{"the rounding decides, both wrong", "2 -1500 5 100 3 0", 3,
 		 "1:3: case 1, pair 1: -1500 -> -500 not 5 | -> 597 not 5; f: @1 /1100 pair 2: -500 -> "
-		 "597 not -500; pair 1 key -1500 < -999\n"},
+		 "597 not -500; pair 1 key -1500 < -994 (pair 1 output 5)\n"},
 		{"the rounding decides, truncating is right", "2 5 -3 3 0 0", 3,
 		 "1:3: case 1, pair 1: 5 -> -3 right | -> 1000 not -3; f: @2 /1003 pair 2: -3 -> 1000 "
 		 "not -3; pair 1 output -3 < 0\n"},
@@ -118,21 +176,44 @@ TEST(Check, Table)
 		{"outside 32 bits only when truncating",
 		 "3 2147482647 1000 -2147482648 999 1001 -1002 0", 3,
 		 "1:19: case 1, pair 2: -2147482648 range @2 | -> 999 right; t: @2 /2001 pair 3: "
-		 "-1073204 * 3003 = -3222831612; pair 2 key -2147482648 < -999\n"},
+		 "-1073204 * 3003 = -3222831612; pair 2 key -2147482648 < 1 (pair 1 output 1000)\n"},
 		{"a fault at different steps", "2 -2147483648 3 999 0 0", 3,
 		 "1:3: case 1, pair 1: -2147483648 div0 @2 | range @1; t: @1 /1999 pair 2: -2147482648 "
-		 "-> -926 not -2147482648; pair 1 key -2147483648 < -999\n"},
+		 "-> -926 not -2147482648; pair 1 key -2147483648 < -996 (pair 1 output 3)\n"},
 		// Out of range at the same step on both, in the difference when
 		// truncating and in the product when rounding down: one verdict.
 		{"outside 32 bits, each in its own way",
 		 "2 -675161829 -1219620006 418217880 1905142045 0", 3,
 		 "1:3: case 1, pair 1: -675161829 range @1; t: @1 /418218880 pair 2: -675160829 - "
-		 "1486923165 = -2162083994; pair 1 key -675161829 < -999\n"},
+		 "1486923165 = -2162083994; pair 1 key -675161829 < -999 & output -1219620006 < 0\n"},
 		// The first step leaves the first pair's output in slot 0, which
 		// the second step chooses again: key -1000 is never handled.
 		{"each wrong case", "2 7 3 -1000 1\n1 5 7\n2 1 2 -1000 9\n0", 3,
-		 "1:7: case 1, pair 2: -1000 -> 0 not 1; unhandled 2; pair 2 key -1000 < -999\n"
-		 "3:7: case 3, pair 2: -1000 -> 0 not 9; unhandled 2; pair 2 key -1000 < -999\n"},
+		 "1:7: case 1, pair 2: -1000 -> 0 not 1; unhandled 2; pair 2 key -1000 < -996 (pair 1 "
+		 "output 3)\n"
+		 "3:7: case 3, pair 2: -1000 -> 0 not 9; unhandled 2; pair 2 key -1000 < -990 (pair 2 "
+		 "output 9)\n"},
+		// The change's bounds are the case's: a key's shifted key above
+		// every output that keeps the rule, an output below the smallest
+		// shifted key; a pair that breaks the rule twice gets both.
+		{"a key below -999, and below an output", "2 5 7 -1005 3 0", 3,
+		 "1:7: case 1, pair 2: -1005 -> -5 not 3 | -> 993 not 3; f: @1 /1005 pair 1: -5 -> 993 "
+		 "not -5; pair 2 key -1005 < -992 (pair 1 output 7)\n"},
+		{"an output not below the smallest key", "3 181 407 53 407 556 277584383 0", 3,
+		 "1:3: case 1, pair 1: 181 -> 1181 not 407; unhandled 1; pair 3 output 277584383 >= "
+		 "pair 2 key 1053\n"},
+		{"a key and a negative output", "1 -1005 -2147483648 0", 3,
+		 "1:3: case 1, pair 1: -1005 range @1; @1 /-1 pair 1: 5 * 2147483643 = 10737418215; "
+		 "pair 1 key -1005 < -999 & output -2147483648 < 0\n"},
+		{"a key and an output too high", "2 5 3 -1500 2000 0", 3,
+		 "1:7: case 1, pair 2: -1500 -> -500 not 2000 | -> 502 not 2000; f: @1 /1005 pair 1: "
+		 "-500 -> 502 not -500; pair 2 key -1500 < 5 (pair 2 new output 1004) & output 2000 >= "
+		 "pair 1 key 1005\n"},
+		// No shifted key is above 2147483647, so neither is that output.
+		{"an output above every key there can be", "1 -1000 2147483647 0", 3,
+		 "1:3: case 1, pair 1: -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < "
+		 "2147482647 (pair 1 new output 2147483646) & output 2147483647 >= max key "
+		 "2147483647\n"},
 		{"a key on a later line", "1\n\n  -1000\n4 0", 3, "3:3: case 1, pair 1" + div0},
 		{"bad input after a wrong case", "1 -1000 4\n1 x 0", 1,
 		 "1:3: case 1, pair 1" + div0 + "2:3: expected an integer, found \"x\"\n"},
@@ -152,6 +233,41 @@ TEST(Check, Table)
 			at = nl + 1;
 		}
 		EXPECT_EQ(facts(r.err), want) << "the lines:\n" << r.err;
+	}
+}
+
+TEST(Check, TheChangeMadeAsSaidMakesTheCaseRight)
+{
+	// Cases that break the rule at one pair, each after cases that leave
+	// stale slots (one a step on an earlier case's slot, itself wrong) and
+	// a negative count. With the change made at the bounds the line gives,
+	// --check has nothing to say of the case.
+	const std::string before = "2 5 6 7 8\n1 -2000 3\n-2\n";
+	const std::vector<std::vector<std::pair<int, int>>> cases = {
+		{{5, 7}, {-1005, 3}},                      // a key, bound by an output
+		{{181, 407}, {53, 407}, {556, 277584383}}, // an output, bound by the smallest key
+		{{-1005, -2147483648}},                    // a key and a negative output
+		{{5, 3}, {-1500, 2000}},                   // a key and an output too high
+		{{-1000, 2147483647}},                     // an output above every key there can be
+		{{5, 0}, {-1005, 3}},                      // a divide by 0 through another key
+		{{5, 2000}, {3, 1}},                       // an output taken again
+		{{5, -3}, {3, 0}},                         // one machine right
+	};
+	for (auto &pairs : cases) {
+		std::string text = case_line(pairs, 0);
+		SCOPED_TRACE(text);
+		Result r = run(before + text + "\n0\n", {"--check"});
+		size_t at = r.err.find(": case 4, ");
+		ASSERT_NE(at, std::string::npos) << r.err;
+		std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+		auto change = read_change(line);
+		ASSERT_TRUE(change.has_value()) << line;
+		EXPECT_EQ(wrong_change(pairs, *change), "") << line;
+		std::string fixed = case_line(apply_change(pairs, *change), 0);
+		Result again = run(before + fixed + "\n0\n", {"--check"});
+		EXPECT_TRUE(again.err.find(": case 4, ") == std::string::npos)
+			<< line << "\nmade as said, " << fixed << ":\n"
+			<< again.err;
 	}
 }
 
@@ -205,38 +321,6 @@ struct Slots {
 	long long a[111] = {}, b[111] = {};
 	int last = 0;
 };
-
-// What is wrong with the pair to change that the facts GOT name for the case
-// PAIRS: it must break the rule, with the values said, and be the one pair
-// that does where only one does. Empty if nothing. *SINGLE tells whether
-// only one pair breaks the rule.
-std::string wrong_change(const std::string &got, const std::vector<std::pair<int, int>> &pairs,
-			 bool *single)
-{
-	static const std::regex change(
-		"; pair (\\d+) (key|output) (-?\\d+) (< -999|< 0|>= pair (\\d+) key (-?\\d+))$");
-	std::smatch m;
-	if (!std::regex_search(got, m, change))
-		return "no pair to change";
-	size_t j = std::stoul(m[1]) - 1, k = m[5].matched ? std::stoul(m[5]) - 1 : 0;
-	std::vector<size_t> breaking;
-	for (size_t i = 0; i < pairs.size(); i++)
-		if (breaks_rule(pairs, i))
-			breaking.push_back(i);
-	*single = breaking.size() == 1;
-	if (j >= pairs.size() || k >= pairs.size())
-		return "no such pair";
-	long long key = pairs[j].first, out = pairs[j].second, bound = pairs[k].first + 1000LL;
-	if (std::stoll(m[3]) != (m[2] == "key" ? key : out))
-		return "not the pair's value";
-	if (m[4] == "< -999" ? key >= -999
-	    : m[4] == "< 0"  ? out >= 0
-			     : std::stoll(m[6]) != bound || bound < 1 || out < bound)
-		return "the value keeps that bound";
-	if (*single && breaking[0] != j)
-		return "pair " + std::to_string(breaking[0] + 1) + " alone breaks the rule";
-	return "";
-}
 
 // The facts that --check must give for case C (from 1): its program, as the
 // plain reading writes it, run by the tests' own interpreter on each
@@ -373,12 +457,21 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		{"the machines differ", std::regex(" \\| ")},
 		{"one machine is right", std::regex(" right")},
 		{"the change: a key", std::regex(" key -?\\d+ < -999$")},
+		{"the change: a key, bound by an output",
+		 std::regex(" key -?\\d+ < -?\\d+ \\(pair")},
+		{"the change: a key and an output", std::regex(" key .* & output ")},
 		{"the change: a negative output", std::regex(" output -?\\d+ < 0$")},
 		{"the change: an output not below a key", std::regex(" >= pair \\d+ key -?\\d+$")},
 	};
+	// Where one pair alone breaks the rule, the change made as the line
+	// says makes the case right: each kind of change must be made.
+	const std::string fixed_kinds[] = {"a key", "a key and its output", "a negative output",
+					   "an output too high"};
 	std::mt19937 rng(17);
 	std::map<std::string, int> counts;
-	for (int round = 0; round < 20; round++) {
+	// 20 rounds take well under a second; MAPGEN_CHECK_ROUNDS asks for more.
+	const char *rounds = getenv("MAPGEN_CHECK_ROUNDS");
+	for (int round = 0, last = rounds ? atoi(rounds) : 20; round < last; round++) {
 		// One case a line: cases right by construction (keys and outputs in
 		// 0..999) and cases with values that make wrong programs.
 		std::string input;
@@ -387,20 +480,10 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		std::vector<std::string> texts; // each case's line of input
 		// Adds a case of the count N (when negative) or of PAIRS.
 		auto add = [&](const std::vector<std::pair<int, int>> &pairs, long long n) {
-			std::string line = std::to_string(n < 0 ? n : (long long)pairs.size());
-			cases.emplace_back();
 			columns.emplace_back();
-			for (size_t i = 0; n >= 0 && i < pairs.size(); i++) {
-				auto [key, out] = pairs[i];
-				columns.back().push_back(line.size() + 2);
-				line.append(" ")
-					.append(std::to_string(key))
-					.append(" ")
-					.append(std::to_string(out));
-				cases.back().emplace_back(key, out);
-			}
-			input += line + "\n";
-			texts.push_back(line);
+			texts.push_back(case_line(pairs, n, &columns.back()));
+			cases.push_back(n < 0 ? std::vector<std::pair<int, int>>{} : pairs);
+			input += texts.back() + "\n";
 		};
 		for (int c = 0; c < 40; c++) {
 			int kind = (int)(rng() % 6);
@@ -436,16 +519,16 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 			}
 			if (kind == 5 && n > 0) {
 				// A right case but for one pair, which breaks the rule
-				// by its key, by a negative output or by an output not
-				// below a key.
+				// by its key, by a negative output, by an output not
+				// below a key, or by its key and its output.
 				auto &[key, out] = pairs[rng() % pairs.size()];
-				int how = (int)(rng() % 3);
-				if (how == 0)
+				int how = (int)(rng() % 4);
+				if (how == 0 || how == 3)
 					key = -1000 - (int)(rng() % 600);
-				else if (how == 1)
+				if (how == 1 || (how == 3 && rng() % 2))
 					out = -1 - (int)(rng() % 1000);
-				else
-					out = 1000 + (int)(rng() % 1000);
+				else if (how == 2 || how == 3)
+					out = 1000 + (int)(rng() % 2000);
 			}
 			if (rng() % 40 == 0) {
 				// After a case that chooses slot 0, a step on slot 0
@@ -472,6 +555,8 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		std::istringstream said(r.err);
 		std::string want_err, got_err, line;
 		Slots slots;
+		auto fixed = cases; // with the change made where one pair breaks the rule
+		std::set<size_t> fixes;
 		for (size_t c = 0; c < cases.size(); c++) {
 			size_t pair = 0;
 			std::string v = expected_facts(progs[c], cases[c], slots, &pair);
@@ -486,24 +571,50 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 			want_err += at + v + "\n";
 			std::getline(said, line);
 			std::string got = facts(line);
-			bool single = false;
-			std::string fault = wrong_change(got, cases[c], &single);
-			EXPECT_EQ(fault, "") << "in the pair to change of: " << line
-					     << "\nthe input of the case: " << texts[c];
 			got_err += got.substr(0, got.rfind("; pair ")) + "\n";
 			for (auto &[kind, re] : kinds)
 				counts[kind] += std::regex_search(got, re);
-			counts[alone] += single;
+			auto change = read_change(line);
+			EXPECT_EQ(change ? wrong_change(cases[c], *change) : "no change to read",
+				  "")
+				<< "in the change of: " << line
+				<< "\nthe input of the case: " << texts[c];
+			size_t breaking = 0;
+			for (size_t j = 0; j < cases[c].size(); j++)
+				breaking += breaks_rule(cases[c], j);
+			if (!change || breaking != 1 || change->pair >= cases[c].size())
+				continue;
+			counts[alone]++;
+			fixed[c] = apply_change(cases[c], *change);
+			fixes.insert(c);
+			counts["fixed, " + fixed_kinds[change->key ? change->output != Change::KEPT
+						       : change->output == Change::NEGATIVE ? 2
+											    : 3]]++;
 		}
 		EXPECT_TRUE(same_text(got_err, want_err))
 			<< "; the input of the case:\n"
 			<< case_at_difference(got_err, want_err, input);
 		EXPECT_EQ(r.status, want_err.empty() ? 0 : 3);
+
+		// The same stream with those changes made: no line for those
+		// cases, wherever they stand.
+		std::string again;
+		for (size_t c = 0; c < cases.size(); c++)
+			again += (texts[c][0] == '-' ? texts[c] : case_line(fixed[c], 0)) + "\n";
+		std::istringstream still(run(again + "0\n", {"--check"}).err);
+		while (std::getline(still, line)) {
+			size_t c = std::stoul(line.substr(line.find(": case ") + 7)) - 1;
+			EXPECT_EQ(fixes.count(c), 0u)
+				<< "made as said, the change leaves the case wrong: " << texts[c]
+				<< "\nbecame: " << line;
+		}
 	}
 	// The mix, for whoever reads the log.
 	std::vector<std::string> names{right, alone};
 	for (auto &[kind, re] : kinds)
 		names.push_back(kind);
+	for (auto &kind : fixed_kinds)
+		names.push_back("fixed, " + kind);
 	for (auto &kind : names) {
 		std::cout << counts[kind] << " cases: " << kind << "\n";
 		EXPECT_GT(counts[kind], 0) << kind;

@@ -1,7 +1,9 @@
 // The plain reading of mapgen: the same programs, written the obvious way.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,3 +23,43 @@ int plain(const std::string &input, std::string *out);
 // of the case. A shifted key below 1 leaves no output that keeps the rule,
 // so it is that key that breaks it, not the outputs.
 bool breaks_rule(const std::vector<std::pair<int, int>> &pairs, size_t j);
+
+// The change that a --check line names, its last clause, as read:
+//   change pair J: its key K is below B [(REASON)] [and OUTPUT]
+//   change pair J: OUTPUT
+// where OUTPUT is "its output O is below 0", "its output O is not below pair
+// Q's shifted key S" or "its output O is not below the largest shifted key
+// S", and REASON is "its shifted key must be above pair M's output V", or
+// "above its output V" or "above its new output V" for pair J's own.
+struct Change {
+	static constexpr size_t none = (size_t)-1;
+	size_t pair = none; // J, from 0
+	bool key = false;   // the key is named
+	long long key_now = 0, key_bound = 0;
+	size_t reason_pair = none; // M, from 0 (J for its own); none: no reason given
+	bool reason_new = false;   // "its new output"
+	long long reason_output = 0;
+	enum { KEPT, NEGATIVE, TOO_HIGH } output = KEPT; // the output is named, and how
+	long long out_now = 0;
+	size_t above_pair = none; // Q, from 0; none: the largest shifted key there is
+	long long above = 0;      // S
+};
+
+// The change named at the end of LINE; nullopt where it is not there whole,
+// to the end of the line, in one of the forms above.
+std::optional<Change> read_change(const std::string &line);
+
+// PAIRS with the change made at its bounds: the key set to B, the output to
+// 0 or to S - 1.
+std::vector<std::pair<int, int>> apply_change(std::vector<std::pair<int, int>> pairs,
+					      const Change &c);
+
+// What is wrong with the change C said of the case PAIRS, empty if nothing.
+// It must name a pair that breaks the rule, every way in which it does and
+// no other, with the pair's values, and the smallest shifted key above 0
+// that its output is not below; be the one pair that breaks it where only
+// one does; and give bounds that, met together, make the pair keep the rule
+// and every output that kept it still keep it, where a key one lower or an
+// output one higher would not; and a reason, where the key's bound is above
+// -999, that names the output that sets it.
+std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Change &c);
