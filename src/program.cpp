@@ -539,14 +539,14 @@ static void parse_options(int argc, char **argv)
 				"      --check    also run every program on every key of its case, and\n"
 				"                 report each case whose program is wrong: what the key\n"
 				"                 gives, the step where its run goes wrong (step S is\n"
-				"                 the S-th block of six lines, from its DUP), and the\n"
-				"                 pair to change\n"
+				"                 the S-th block of six lines, from its DUP), and what\n"
+				"                 to change, and to what\n"
 				"      --help     display this help and exit\n"
 				"      --version  output version information and exit\n"
 				"      --         end the options (mapgen takes no operands)\n"
 				"\n"
-				"Exit status: 0 if all is well, 1 on bad input or a failed read or\n"
-				"write, 2 on a bad argument, 3 if --check found a wrong program.\n"
+				"Exit status: 0 if all is well, 1 on bad input or a failed read, write\n"
+				"or seek, 2 on a bad argument, 3 if --check found a wrong program.\n"
 				"\n"
 				"Full documentation: man mapgen\n");
 		case 'v':
@@ -609,8 +609,8 @@ int main(int argc, char **argv)
 		for (int i = 0; i < n; i++) {
 			if (!read_int(&a[i]))
 				fail_at(endline, endcol,
-					"input ends inside case %llu: expected %d pairs, found %d",
-					(unsigned long long)ncase, n, i);
+					"input ends inside case %llu: expected %d pair%s, found %d",
+					(unsigned long long)ncase, n, n == 1 ? "" : "s", i);
 			if (a[i] > INT_MAX - SHIFT)
 				fail_at(line, token_col(),
 					"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d",
