@@ -21,9 +21,9 @@ def wide(r):  # anything the tool accepts, a quarter of the keys near 0
     return key, r.randint(max(-2**31, shifted - 2**31 + 1), min(2**31 - 1, shifted + 2**31))
 
 STREAMS = {  # name: cases, fewest and most pairs, values, copies, runs (0: --runs)
-    "max-n": (20000, 111, 111, small, 1, 0),
-    "small-n": (1500000, 1, 5, small, 1, 0),
-    "mixed": (40000, 1, 111, wide, 1, 0),
+    "max-n": (20000, 111, 111, small, 1, 0),  # the largest cases: the steps' choice
+    "small-n": (1500000, 1, 5, small, 1, 0),  # many small cases: reading and writing
+    "mixed": (40000, 1, 111, wide, 1, 0),  # any values: wrong programs, --check's lines
     "wrong": (1000000, 1, 1, lambda r: (-1000, 4), 1, 0),  # every program divides by 0
     "zero": (0, 0, 0, small, 1, 201),  # the input "0": start-up
     "1k": (2, 111, 111, small, 1, 1),  # with "big": memory does not grow with the input

@@ -52,7 +52,10 @@ static int tool_status;
 // Every global of the tool, static locals included, goes into two sections
 // that fuzz/state.ld brackets with symbols, so that reset() restores them
 // all, whatever globals the tool has; those of the checker, which has no
-// exit and no main, through fuzz/checker.cpp.
+// exit and no main, through fuzz/checker.cpp. Two things stay outside that
+// reset, and neither happens today: state kept by the C library (getopt_long's
+// is restarted by setting optind to 0), and an exit from inside the C library,
+// which the #define of exit does not reach.
 #pragma clang section bss = ".mapgen.bss" data = ".mapgen.data"
 #define exit exit_to_harness
 #define main mapgen_main
