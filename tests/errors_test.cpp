@@ -136,8 +136,8 @@ TEST(Errors, BadInput)
 		// on a line the input does not have.
 		{"between pairs", "1 5 7 2 5 7\n", p57,
 		 "<stdin>:1:12: input ends inside case 2: expected 2 pairs, found 1"},
-		{"before the one pair", "1 5 7 1", p57,
-		 "<stdin>:1:8: input ends inside case 2: expected 1 pair, found 0"},
+		{"before the one pair", "1", "",
+		 "<stdin>:1:2: input ends inside case 1: expected 1 pair, found 0"},
 		{"between pairs, on the second line", "1 5 7\n3 1 2 4\n", p57,
 		 "<stdin>:2:8: input ends inside case 2: pair 2 has a key but no output"},
 		{"no terminating 0", "1 5 7", p57,
