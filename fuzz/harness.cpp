@@ -233,10 +233,7 @@ void check_changes(const std::string &lines, std::vector<std::string> tokens)
 			broken("--check wrote a line without a change to read");
 		if (!wrong_change(cases[c].pairs, *change).empty())
 			broken("--check names a change that is not true of the case");
-		size_t breaking = 0;
-		for (size_t j = 0; j < cases[c].pairs.size(); j++)
-			breaking += breaks_rule(cases[c].pairs, j);
-		if (breaking != 1)
+		if (breaking_pairs(cases[c].pairs).size() != 1)
 			continue;
 		auto now = apply_change(cases[c].pairs, *change)[change->pair];
 		tokens[cases[c].at + 1 + 2 * change->pair] = std::to_string(now.first);

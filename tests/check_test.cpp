@@ -579,10 +579,8 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 				  "")
 				<< "in the change of: " << line
 				<< "\nthe input of the case: " << texts[c];
-			size_t breaking = 0;
-			for (size_t j = 0; j < cases[c].size(); j++)
-				breaking += breaks_rule(cases[c], j);
-			if (!change || breaking != 1 || change->pair >= cases[c].size())
+			if (!change || breaking_pairs(cases[c]).size() != 1 ||
+			    change->pair >= cases[c].size())
 				continue;
 			counts[alone]++;
 			fixed[c] = apply_change(cases[c], *change);

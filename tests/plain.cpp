@@ -114,6 +114,15 @@ bool breaks_rule(const std::vector<std::pair<int, int>> &pairs, size_t j)
 	return false;
 }
 
+std::vector<size_t> breaking_pairs(const std::vector<std::pair<int, int>> &pairs)
+{
+	std::vector<size_t> breaking;
+	for (size_t j = 0; j < pairs.size(); j++)
+		if (breaks_rule(pairs, j))
+			breaking.push_back(j);
+	return breaking;
+}
+
 namespace
 {
 
@@ -131,11 +140,6 @@ long long output_ceiling(const std::vector<std::pair<int, int>> &pairs, size_t *
 	if (q)
 		*q = at;
 	return top;
-}
-
-bool output_keeps(const std::vector<std::pair<int, int>> &pairs, long long out)
-{
-	return out >= 0 && out < output_ceiling(pairs);
 }
 
 } // namespace
@@ -231,10 +235,7 @@ std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Ch
 	size_t j = c.pair;
 	if (j >= pairs.size())
 		return "no such pair";
-	std::vector<size_t> breaking;
-	for (size_t i = 0; i < pairs.size(); i++)
-		if (breaks_rule(pairs, i))
-			breaking.push_back(i);
+	auto breaking = breaking_pairs(pairs);
 	if (breaking.size() == 1 && breaking[0] != j)
 		return "pair " + std::to_string(breaking[0] + 1) + " alone breaks the rule";
 	if (!breaks_rule(pairs, j))
@@ -266,9 +267,10 @@ std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Ch
 	auto keeps = [&](const std::vector<std::pair<int, int>> &now) {
 		if (breaks_rule(now, j))
 			return false;
+		long long below = output_ceiling(now); // top, as the case is now
 		for (size_t p = 0; p < pairs.size(); p++)
-			if (p != j && output_keeps(pairs, pairs[p].second) &&
-			    !output_keeps(now, pairs[p].second))
+			if (long long o = pairs[p].second;
+			    p != j && o >= 0 && o < top && o >= below)
 				return false;
 		return true;
 	};

@@ -24,6 +24,9 @@ int plain(const std::string &input, std::string *out);
 // so it is that key that breaks it, not the outputs.
 bool breaks_rule(const std::vector<std::pair<int, int>> &pairs, size_t j);
 
+// The pairs of a case that break the rule, from 0.
+std::vector<size_t> breaking_pairs(const std::vector<std::pair<int, int>> &pairs);
+
 // The change that a --check line names, its last clause, as read:
 //   change pair J: its key K is below B [(REASON)] [and OUTPUT]
 //   change pair J: OUTPUT
