@@ -181,6 +181,15 @@ std::string message(const std::string &err)
 	return at == std::string::npos ? err : err.substr(at);
 }
 
+// TOKENS, one a line.
+std::string one_per_line(const std::vector<std::string> &tokens)
+{
+	std::string text;
+	for (size_t i = 0; i < tokens.size(); i++)
+		text += (i ? "\n" : "") + tokens[i];
+	return text;
+}
+
 // The cases of TOKENS, one integer a line, up to the first that is not one
 // or a count of 0: the index of each case's count, and its pairs.
 struct Case {
@@ -242,10 +251,7 @@ void check_changes(const std::string &lines, std::vector<std::string> tokens)
 	}
 	if (std::find(fixed.begin(), fixed.end(), true) == fixed.end())
 		return;
-	std::string input;
-	for (auto &t : tokens)
-		input += t + "\n";
-	std::string again = run_tool(input, true).err;
+	std::string again = run_tool(one_per_line(tokens), true).err;
 	for (size_t at = 0, nl; (nl = again.find('\n', at)) != std::string::npos; at = nl + 1)
 		if (size_t c = case_named(again.substr(at, nl - at)); c < fixed.size() && fixed[c])
 			broken("made as said, the change leaves the case wrong");
@@ -268,23 +274,19 @@ void try_input(const std::string &input)
 	    (first.err.rfind("mapgen: ", 0) != 0 || first.err.find('\n') != first.err.size() - 1))
 		broken("status 1 without exactly one line of message");
 
-	std::string relaid;
 	std::vector<std::string> tokens;
-	bool gap = false;
+	bool gap = true;
 	for (unsigned char c : input) {
-		bool space = c == ' ' || (c >= '\t' && c <= '\r');
-		if (space && !relaid.empty())
+		if (c == ' ' || (c >= '\t' && c <= '\r')) {
 			gap = true;
-		if (!space) {
-			if (gap || tokens.empty())
-				tokens.emplace_back();
-			if (gap)
-				relaid += '\n';
-			gap = false;
-			relaid += (char)c;
-			tokens.back() += (char)c;
+			continue;
 		}
+		if (gap)
+			tokens.emplace_back();
+		gap = false;
+		tokens.back() += (char)c;
 	}
+	std::string relaid = one_per_line(tokens);
 	Outcome second = run_tool(relaid);
 	if (second.status != first.status || second.out != first.out)
 		broken("the layout changed the outcome");
