@@ -166,15 +166,12 @@ static void close_out(void)
 		die("write error", errno);
 }
 
-// Reports "mapgen: <stdin>:LINE:COL: " and WHAT, as one line.
-static void report_at(uint64_t l, uint64_t c, const char *what)
-{
-	message("mapgen: <stdin>:%llu:%llu: %s", (unsigned long long)l, (unsigned long long)c,
-		what);
-}
+// The start of every message about the input, "mapgen: <stdin>:LINE:COLUMN: ",
+// the line and the byte column given as unsigned long long.
+#define AT "mapgen: <stdin>:%llu:%llu: "
 
-// The same for bad input, which ends the run: after the programs of the
-// cases before it, of which nothing of the current case is part.
+// Reports bad input, which ends the run: after the programs of the cases
+// before it, of which nothing of the current case is part.
 [[noreturn, gnu::cold]] __attribute__((format(printf, 3, 4))) static void
 fail_at(uint64_t l, uint64_t c, const char *fmt, ...)
 {
@@ -183,7 +180,7 @@ fail_at(uint64_t l, uint64_t c, const char *fmt, ...)
 	va_start(ap, fmt);
 	vsnprintf(what, sizeof what, fmt, ap);
 	va_end(ap);
-	report_at(l, c, what);
+	message(AT "%s", (unsigned long long)l, (unsigned long long)c, what);
 	flush_out();
 	exit(1);
 }
@@ -660,10 +657,7 @@ int main(int argc, char **argv)
 		if (check && n > 0) {
 			int p = check_program(n, key, b, steps, verdict, sizeof verdict);
 			if (p >= 0) {
-				// report_at's line, formatted once: a stream of wrong
-				// cases spends its time here.
-				message("mapgen: <stdin>:%llu:%llu: case %llu, pair %d: %s",
-					(unsigned long long)keyline[p],
+				message(AT "case %llu, pair %d: %s", (unsigned long long)keyline[p],
 					(unsigned long long)keycol[p], (unsigned long long)ncase,
 					p + 1, verdict);
 				wrong = true;
