@@ -1,6 +1,7 @@
 // The command line: three options, no operands.
 #include "support.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,20 @@ TEST(Arguments, Table)
 				close(fd);
 		}
 	unsetenv("POSIXLY_CORRECT");
+}
+
+TEST(Arguments, HelpNamesEveryExitStatus)
+{
+	// Each status, and each failed system call that ends the run with 1.
+	Result r = run("", {"--help"});
+	std::string help = r.out;
+	std::replace(help.begin(), help.end(), '\n', ' ');
+	size_t at = help.find("Exit status: ");
+	ASSERT_NE(at, std::string::npos) << r.out;
+	std::string says = help.substr(at, help.find(".", at) - at);
+	for (const char *words : {"0 if all is well", "1 on bad input", "read", "write", "seek",
+				  "2 on a bad argument", "3 if --check found a wrong program"})
+		EXPECT_NE(says.find(words), std::string::npos) << words << " is not in: " << says;
 }
 
 TEST(Arguments, AnswerThatCannotBeWrittenFails)
