@@ -2,6 +2,8 @@
 // plain model of the program writer to compare against.
 #pragma once
 
+#include "machine.hpp"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
@@ -49,20 +51,6 @@ std::string slurp(int fd);
 // Splits OUT into programs, each ending with "END\n\n"; a trailing piece
 // that is not a whole program is returned last as it is.
 std::vector<std::string> programs(const std::string &out);
-
-// Runs PROGRAM on the target machine with INPUT as the only stack value;
-// DIV truncates its quotient toward zero, or with FLOOR rounds it toward
-// minus infinity.
-struct Exec {
-	bool ok;                    // ended at END with exactly one value
-	int64_t value;              // that value
-	int depth;                  // the most values the stack held
-	int step;                   // the steps begun (each begins with DUP)
-	std::string error;          // why not ok
-	std::string op;             // the instruction that failed
-	std::vector<int64_t> start; // the value at the start of each step begun
-};
-Exec execute(const std::string &program, int64_t input, bool floor = false);
 
 // Program text: the prologue, one step with its divisor and multiplier, the
 // epilogue; and the whole program for the single pair (5, 7).
