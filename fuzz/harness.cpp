@@ -14,11 +14,15 @@
 //     which every program is right, the one that does where only one does,
 //     each way in which it does, and bounds that make it keep the rule;
 //   - where one pair alone breaks the rule, the change made as the line says
-//     makes the case right: run again with it, --check says nothing of it.
+//     makes the case right: run again with it, --check says nothing of it;
+//   - --fit writes what the plain reading writes as --fit, every case that
+//     fits gets a program that the tests' machine finds right, and --fit
+//     --check reports only the cases that --fit reports (check_fit()).
 // Each run starts from the tool's state at process start (see reset()), its
 // standard streams are files in memory, and its exit returns here by
 // longjmp. Every ten seconds the harness says how many runs it has made.
 
+#include "../tests/machine.hpp"
 #include "../tests/plain.hpp"
 
 #include <algorithm>
@@ -143,11 +147,16 @@ void reset()
 	copy_words(mapgen_bss_start, nullptr, (size_t)(mapgen_bss_end - mapgen_bss_start));
 }
 
-// Runs the tool on INPUT, with --check if CHECKED.
-Outcome run_tool(const std::string &input, bool checked = false)
+// Runs the tool on INPUT, with --check if CHECKED and --fit if FITTED.
+Outcome run_tool(const std::string &input, bool checked = false, bool fitted = false)
 {
-	static char name[] = "mapgen", option[] = "--check";
-	static char *argv[] = {name, option, nullptr};
+	static char name[] = "mapgen", check[] = "--check", fit[] = "--fit";
+	char *argv[4] = {name};
+	int argc = 1;
+	if (checked)
+		argv[argc++] = check;
+	if (fitted)
+		argv[argc++] = fit;
 	put_file(in_fd, input);
 	put_file(out_fd, "");
 	put_file(err_fd, "");
@@ -157,7 +166,7 @@ Outcome run_tool(const std::string &input, bool checked = false)
 	optind = 0; // getopt_long's state lives in the C library: start it afresh
 	int status;
 	if (setjmp(tool_exit) == 0)
-		status = mapgen_main(checked ? 2 : 1, argv);
+		status = mapgen_main(argc, argv);
 	else
 		status = tool_status;
 	for (int fd = 0; fd < 3; fd++)
@@ -257,6 +266,60 @@ void check_changes(const std::string &lines, std::vector<std::string> tokens)
 			broken("made as said, the change leaves the case wrong");
 }
 
+// Whether a fitted program fits PAIRS: the keys' spread plus the outputs'
+// below INT_MAX.
+bool spreads_fit(const std::vector<std::pair<int, int>> &pairs)
+{
+	long long klo = INT_MAX, khi = INT_MIN, olo = INT_MAX, ohi = INT_MIN;
+	for (auto [k, o] : pairs) {
+		klo = std::min<long long>(klo, k), khi = std::max<long long>(khi, k);
+		olo = std::min<long long>(olo, o), ohi = std::max<long long>(ohi, o);
+	}
+	return (khi - klo) + (ohi - olo) < INT_MAX;
+}
+
+// TEXT without its lines that hold WORDS, and their count in *COUNT.
+std::string without(const std::string &text, const char *words, size_t *count)
+{
+	std::string rest;
+	*count = 0;
+	for (size_t at = 0, nl; at < text.size(); at = nl + 1) {
+		nl = std::min(text.find('\n', at), text.size());
+		if (text.find(words, at) < nl)
+			++*count;
+		else
+			rest += text.substr(at, nl + 1 - at);
+	}
+	return rest;
+}
+
+// --fit writes what the plain reading writes as --fit, and ends as it does;
+// the program of every case that fits maps every key right on the tests'
+// machine; and --fit --check writes the same, with a line only where --fit
+// reports a case that no shift fits.
+void check_fit(const std::string &input, const std::vector<std::string> &tokens)
+{
+	Outcome fitted = run_tool(input, false, true), model{0, "", ""};
+	model.status = plain(input, &model.out, true);
+	if (fitted.status != model.status || fitted.out != model.out)
+		broken("--fit: the plain reading writes other programs or ends otherwise");
+	auto cases = cases_of(tokens);
+	size_t c = 0;
+	for (size_t at = 0, end; (end = fitted.out.find("END\n\n", at)) != std::string::npos;
+	     at = end + 5, c++)
+		if (c < cases.size() && !cases[c].pairs.empty() && spreads_fit(cases[c].pairs) &&
+		    !mapping_fault(fitted.out.substr(at, end + 5 - at), cases[c].pairs).empty())
+			broken("--fit wrote a wrong program for a case that fits");
+	Outcome both = run_tool(input, true, true);
+	if (both.status != fitted.status || both.out != fitted.out)
+		broken("--fit --check changed the programs or the status");
+	size_t reported, checked;
+	if (without(both.err, "no key shift fits", &checked) !=
+		    without(fitted.err, "no key shift fits", &reported) ||
+	    checked != reported)
+		broken("--fit --check reports other cases than --fit");
+}
+
 // Runs the tool on INPUT and on its tokens one per line; checks both.
 void try_input(const std::string &input)
 {
@@ -310,6 +373,7 @@ void try_input(const std::string &input)
 		    lines.find(": case ", at) > nl)
 			broken("--check wrote a line that is not a case's verdict");
 	check_changes(lines, tokens);
+	check_fit(input, tokens);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // mapgen --check: runs a case's program, as main wrote it, on every key of
 // the case, once with quotients truncated toward zero and once rounded
-// toward minus infinity. Of the first key that either run maps wrongly it
+// toward minus infinity: the key shifted as its prologue shifts it, the
+// result less its epilogue's offset. Of the first key that either run maps wrongly it
 // says what each gives, where the run parts from the run that maps the key
 // right, and what to change so that the case keeps the rule under which
 // every program is right: every output non-negative and below every shifted
@@ -13,10 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 
-// The case and its program, as check_program was handed them.
+// The case and its program, as check_program was handed them, and each
+// key as the prologue shifts it.
 static int n;
 static const int *key, *out;
 static const step *steps;
+static int64_t offset;
+static int64_t shifted[CAP];
 
 static int minfrom[CAP + 1]; // the smallest divisor from each step on
 static int minto[CAP + 1];   // the smallest divisor before each step
@@ -67,7 +71,7 @@ static bool maps_right(int i)
 {
 	bool inexact = false;
 	for (bool floor : {false, true}) {
-		int64_t y = key[i], q, p;
+		int64_t y = shifted[i], q, p;
 		int s = own[i] >= 0 && y >= 0 && y < minto[own[i]] ? own[i] : 0;
 		for (; s < n; s++) {
 			if (y >= 0 && y < minfrom[s])
@@ -77,7 +81,7 @@ static bool maps_right(int i)
 				continue;
 			return false;
 		}
-		if (y != out[i])
+		if (y - offset != out[i])
 			return false;
 		if (!inexact)
 			break; // rounding down gives the same
@@ -98,10 +102,10 @@ static bool again(int s)
 static run replay(int i, bool floor)
 {
 	run r = {OK, 0, 0, -1, OK, {}};
-	int64_t y = key[i], q = 0, p = 0;
+	int64_t y = shifted[i], q = 0, p = 0;
 	bool inexact = false;
 	for (int s = 0; s < n; s++) {
-		int64_t y0 = y, right = s < own[i] || own[i] < 0 ? key[i] : out[i];
+		int64_t y0 = y, right = s < own[i] || own[i] < 0 ? shifted[i] : out[i] + offset;
 		fault f = run_step(s, floor, &y, &q, &p, &inexact);
 		if (r.part < 0 && (f != OK || y != right)) {
 			// What the why says of each: the value before, after and
@@ -120,8 +124,8 @@ static run replay(int i, bool floor)
 			return r;
 		}
 	}
-	r.got = y;
-	if (r.part < 0 && y != out[i])
+	r.got = y - offset;
+	if (r.part < 0 && r.got != out[i])
 		r.part = n;
 	return r;
 }
@@ -132,8 +136,6 @@ static size_t room, len;
 
 __attribute__((format(printf, 1, 2))) static void say(const char *fmt, ...)
 {
-	if (room == 0)
-		return;
 	va_list ap;
 	va_start(ap, fmt);
 	int r = vsnprintf(text + len, room - len, fmt, ap);
@@ -196,7 +198,7 @@ static void say_why(int i, const run &r, int s)
 // output is 0, only where no key still waiting is above it.
 static int cause(int i, int s)
 {
-	if (s == n && key[i] > 0) { // the key waited while a step took an output again
+	if (s == n && shifted[i] > 0) { // the key waited while a step took an output again
 		for (s = 0; s < n - 1 && !again(s); s++)
 			;
 		return steps[s].slot;
@@ -221,13 +223,13 @@ static void say_change(int j)
 {
 	int q = -1; // the pair of that smallest shifted key, the first on a tie
 	for (int p = 0; p < n; p++)
-		if (key[p] > 0 && (q < 0 || key[p] < key[q]))
+		if (shifted[p] > 0 && (q < 0 || shifted[p] < shifted[q]))
 			q = p;
-	int64_t top = q >= 0 ? key[q] : INT_MAX; // every output must be below it
+	int64_t top = q >= 0 ? shifted[q] : INT_MAX; // every output must be below it
 	bool below0 = out[j] < 0, above = out[j] >= top;
 	int64_t bound = below0 ? 0 : above ? top - 1 : out[j];
 	say("change pair %d: ", j + 1);
-	if (key[j] <= 0) {
+	if (shifted[j] <= 0) {
 		int m = -1; // the pair of the largest output that keeps the rule
 		int64_t most = -1;
 		for (int p = 0; p < n; p++) {
@@ -235,7 +237,7 @@ static void say_change(int j)
 			if (o > most && o < top)
 				m = p, most = o;
 		}
-		say("its key %d is below %lld", key[j] - SHIFT,
+		say("its key %d is below %lld", key[j],
 		    (long long)std::max<int64_t>(most, 0) + 1 - SHIFT);
 		if (most > 0 && m != j)
 			say(" (its shifted key must be above pair %d's output %lld)", m + 1,
@@ -249,7 +251,8 @@ static void say_change(int j)
 	if (below0)
 		say("its output %d is below 0", out[j]);
 	else if (above && q >= 0)
-		say("its output %d is not below pair %d's shifted key %d", out[j], q + 1, key[q]);
+		say("its output %d is not below pair %d's shifted key %lld", out[j], q + 1,
+		    (long long)shifted[q]);
 	else if (above)
 		say("its output %d is not below the largest shifted key %d", out[j], INT_MAX);
 }
@@ -264,7 +267,7 @@ static void say_report(int i, const run (&r)[2])
 	bool wrong[2];
 	for (int m = 0; m < 2; m++)
 		wrong[m] = r[m].ends != OK || r[m].got != out[i];
-	say("key %d ", key[i] - SHIFT);
+	say("key %d ", key[i]);
 	say_outcome(i, r[0], !same);
 	if (!same) {
 		say(" when truncating, ");
@@ -283,10 +286,12 @@ static void say_report(int i, const run (&r)[2])
 	say_change(cause(i, s));
 }
 
-int check_program(int n_, const int *key_, const int *out_, const step *steps_, char *line,
-		  size_t size)
+int check_program(int n_, const int *key_, const int *out_, const step *steps_, long long shift,
+		  long long offset_, char *line, size_t size)
 {
-	n = n_, key = key_, out = out_, steps = steps_;
+	n = n_, key = key_, out = out_, steps = steps_, offset = offset_;
+	for (int i = 0; i < n; i++)
+		shifted[i] = key[i] + shift;
 	minto[0] = minfrom[n] = INT_MAX;
 	for (int s = 0; s < n; s++)
 		minto[s + 1] = std::min(minto[s], steps[s].divisor);
@@ -306,10 +311,11 @@ int check_program(int n_, const int *key_, const int *out_, const step *steps_, 
 			first++;
 		if (first < i)
 			continue;
+		if (size == 0)
+			return i;
 		const run r[2] = {replay(i, false), replay(i, true)};
 		text = line, room = size, len = 0;
-		if (room > 0)
-			*text = 0;
+		*text = 0;
 		say_report(i, r);
 		return i;
 	}

@@ -1,12 +1,14 @@
 // mapgen: read cases of key/output pairs from standard input and write, for
-// each case, a program for a small stack machine that maps every key of the
-// case to its output.
+// each case, a program for a small stack machine that maps the keys of the
+// case to their outputs.
 //
 // The tool is one loop in main with two stages: read a case into the fixed
 // tables, then write its program. Input and output go through fixed buffers
 // and plain read(2) and write(2); nothing is allocated. With --check, main
 // hands each case and its program to the checker (check.cpp) and reports
-// the line that it hands back.
+// the line that it hands back. With --fit, a case whose program the checker
+// finds wrong gets a fitted program in its place: the same shape, with a key
+// shift and an output offset chosen for the case (fit_case).
 
 // Offsets of 64 bits on every target, so that a file of 2 GiB or more on
 // standard input is no failure on a 32-bit machine either.
@@ -52,11 +54,16 @@ static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 // The program text around the numbers. The prologue's 1000 is SHIFT.
 static constexpr char PROLOGUE[] = "NUM 1000\nADD\n", DUP_NUM[] = "DUP\nNUM ",
 		      DIV_NUM[] = "\nDIV\nNUM ", MUL_SUB[] = "\nMUL\nSUB\n", EPILOGUE[] = "END\n\n";
+// A fitted program's prologue and epilogue at their longest (see put_fitted).
+static constexpr char FIT_PROLOGUE_MAX[] = "NUM -2147483648\nSUB\nNUM 2147483647\nADD\n",
+		      FIT_EPILOGUE_MAX[] = "NUM -2147483648\nADD\nEND\n\n";
 // A divisor is -1 or a value above it, 10 characters at most; a multiplier
-// is any 32-bit value, 11 at most. A whole program fits in the output buffer.
+// is any 32-bit value, 11 at most. A whole program, plain or fitted, fits in
+// the output buffer.
 static constexpr size_t STEPMAX =
 	sizeof DUP_NUM - 1 + 10 + sizeof DIV_NUM - 1 + 11 + sizeof MUL_SUB - 1;
-static constexpr size_t PROGMAX = sizeof PROLOGUE - 1 + CAP * STEPMAX + sizeof EPILOGUE - 1;
+static constexpr size_t PROGMAX =
+	sizeof FIT_PROLOGUE_MAX - 1 + CAP * STEPMAX + sizeof FIT_EPILOGUE_MAX - 1;
 static_assert(STEPMAX == 47 && OBUFSZ >= PROGMAX);
 
 // The case table, the step registers, and where each pair's key was read.
@@ -90,9 +97,9 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
-// --check: the case's shifted keys as read; its steps as written; the
+// --check and --fit: the case's keys as read; its steps as written; the
 // checker's report; and whether any program so far was found wrong.
-static bool check, wrong;
+static bool check, fit, wrong;
 static int key[CAP];
 static step steps[CAP];
 static char verdict[MSGMAX - 64]; // and room in the message for what goes before it
@@ -169,6 +176,11 @@ static void close_out(void)
 // The start of every message about the input, "mapgen: <stdin>:LINE:COLUMN: ",
 // the line and the byte column given as unsigned long long.
 #define AT "mapgen: <stdin>:%llu:%llu: "
+
+// Why --fit found no fitted program: the ranges of the keys and of the
+// outputs, and the most that their spreads may add up to.
+#define NO_FIT                                                                                     \
+	"no key shift fits: keys from %d to %d and outputs from %d to %d span more than %d together"
 
 // Reports bad input, which ends the run: after the programs of the cases
 // before it, of which nothing of the current case is part.
@@ -380,18 +392,18 @@ static void scan(void)
 	indexx = at;
 }
 
-// Fills order for a case whose values are still its keys. A slot's place is
-// the number of slots with a larger key, a count that compilers turn into
-// vector code by themselves; slots with equal keys share it and take the
-// places from there in slot order.
-static void rank_slots(void)
+// Fills order with the case's slots by their values in V, largest first and
+// equal values by slot. A slot's place is the number of slots with a larger
+// value, a count that compilers turn into vector code by themselves; slots
+// with equal values share it and take the places from there in slot order.
+static void rank_slots(const int *v)
 {
 	for (int i = 0; i < n; i++)
 		order[i] = -1;
 	for (int i = 0; i < n; i++) {
 		int at = 0;
 		for (int j = 0; j < n; j++)
-			at += a[j] > a[i];
+			at += v[j] > v[i];
 		while (order[at] != -1)
 			at++;
 		order[at] = i;
@@ -512,6 +524,7 @@ static void parse_options(int argc, char **argv)
 {
 	const char *operand = nullptr; // the first, refused once the options are read
 	static const option options[] = {{"check", no_argument, nullptr, 'c'},
+					 {"fit", no_argument, nullptr, 'f'},
 					 {"help", no_argument, nullptr, 'h'},
 					 {"version", no_argument, nullptr, 'v'},
 					 {}};
@@ -525,14 +538,24 @@ static void parse_options(int argc, char **argv)
 		case 'c':
 			check = true;
 			break;
+		case 'f':
+			fit = true;
+			break;
 		case 'h':
 			put_and_exit(
-				"Usage: mapgen [--check] < CASES > PROGRAMS\n"
+				"Usage: mapgen [--fit] [--check] < CASES > PROGRAMS\n"
 				"Read cases of key/output pairs from standard input and write, for each\n"
-				"case, a stack-machine program that maps every key of the case to its\n"
-				"output. A case is a count n and n pairs KEY OUTPUT; a count of 0 ends\n"
-				"the input.\n"
+				"case, a stack-machine program that maps each key of the case to its\n"
+				"output (a key given twice, to its first pair's). A case is a count n and\n"
+				"n pairs KEY OUTPUT; a count of 0 ends the input. A program is right for\n"
+				"every case whose outputs are all 0 or more and below every KEY + 1000;\n"
+				"with --fit, for every case whose keys' spread plus outputs' spread\n"
+				"(largest minus smallest of each) is below 2147483647.\n"
 				"\n"
+				"      --fit      where a program would map a key wrong, write one fitted\n"
+				"                 to the case instead: the same shape, with a key shift\n"
+				"                 and an output offset of its own; report a case that\n"
+				"                 none fits\n"
 				"      --check    also run every program on every key of its case, and\n"
 				"                 report each case whose program is wrong: what the key\n"
 				"                 gives, the step where its run goes wrong (step S is\n"
@@ -543,7 +566,8 @@ static void parse_options(int argc, char **argv)
 				"      --         end the options (mapgen takes no operands)\n"
 				"\n"
 				"Exit status: 0 if all is well, 1 on bad input or a failed read, write\n"
-				"or seek, 2 on a bad argument, 3 if --check found a wrong program.\n"
+				"or seek, 2 on a bad argument, 3 if a program written is wrong (found\n"
+				"by --check, or a case that --fit cannot fit).\n"
 				"\n"
 				"Full documentation: man mapgen\n");
 		case 'v':
@@ -585,11 +609,169 @@ template <size_t N> static inline char *put(char *o, const char (&s)[N])
 	return o + N - 1;
 }
 
+// The refusals of a plain run, which end it: pair P's key leaves 32 bits
+// when shifted, or its shifted key in a minus its output does.
+[[noreturn, gnu::cold]] static void refuse_key(int p, int k)
+{
+	fail_at(keyline[p], keycol[p],
+		"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d",
+		(unsigned long long)ncase, p + 1, k, SHIFT);
+}
+
+[[noreturn, gnu::cold]] static void refuse_multiplier(int p)
+{
+	fail_at(keyline[p], keycol[p],
+		"case %llu, pair %d: shifted key %d minus output %d leaves the 32-bit range",
+		(unsigned long long)ncase, p + 1, a[p], b[p]);
+}
+
+// Shifts the case's keys in a; or, where one would leave 32 bits, shifts
+// none and returns its pair (the first), else -1.
+static int shift_keys(void)
+{
+	for (int i = 0; i < n; i++)
+		if (a[i] > INT_MAX - SHIFT)
+			return i;
+	for (int i = 0; i < n; i++)
+		a[i] += SHIFT;
+	return -1;
+}
+
+// The case's keys, as read, and outputs run from klo to khi and from olo to
+// ohi (see fits).
+static int klo, khi, olo, ohi;
+
+// Whether a fitted program fits the case, and then its key shift *S and
+// output offset *C: every raised output (output + C) 0 or more, every shifted
+// key (key + S) above every raised output and at most INT_MAX. They exist
+// exactly when the two spreads, khi - klo and ohi - olo, add up to less than
+// INT_MAX. Of those that fit, C is the one nearest 0 (no epilogue where the
+// outputs allow) and S, given C, the one nearest SHIFT, so that a fitted
+// program differs from the plain one as little as it can.
+static bool fits(int64_t *s, int64_t *c)
+{
+	klo = khi = key[0];
+	olo = ohi = b[0];
+	for (int i = 1; i < n; i++) {
+		klo = std::min(klo, key[i]);
+		khi = std::max(khi, key[i]);
+		olo = std::min(olo, b[i]);
+		ohi = std::max(ohi, b[i]);
+	}
+	// The largest C that leaves room for S: klo + S > ohi + C and khi + S <= INT_MAX.
+	int64_t chi = (int64_t)INT_MAX - 1 - ((int64_t)khi - klo) - ohi;
+	if (chi < -(int64_t)olo)
+		return false;
+	*c = std::clamp<int64_t>(0, -(int64_t)olo, chi);
+	*s = std::clamp<int64_t>(SHIFT, ohi + *c + 1 - klo, (int64_t)INT_MAX - khi);
+	return true;
+}
+
+// Writes at O the case's fitted program, which adds S to its input and takes
+// C off its result, and returns its end; its steps go to steps. Each step's
+// scan, as a plain run makes it, finds the largest shifted key not chosen
+// before (the lowest slot on a tie), since every raised output is below
+// every shifted key: so the steps take the keys in rank order. A key then
+// stays untouched (quotient 0, the value non-negative and below the divisor)
+// until the step of its first pair turns it into that pair's raised output
+// (quotient 1), which every later divisor leaves alone. No value leaves 32
+// bits, and the stack holds three at most.
+static char *put_fitted(char *o, int64_t s, int64_t c)
+{
+	// S and C run from 0 to 2^32 - 1 and from INT_MIN + 1 to 2^31; where
+	// one "NUM" cannot hold them, 2^31 is added as "NUM INT_MIN", "SUB" and
+	// taken off as "NUM INT_MIN", "ADD". Every value on the way lies between
+	// the key and the shifted key, or between the raised output and the
+	// output.
+	int64_t rest = s;
+	if (s > INT_MAX) {
+		o = put(o, "NUM -2147483648\nSUB\n");
+		rest -= (int64_t)1 << 31;
+	}
+	if (s <= INT_MAX || rest > 0) {
+		o = put(o, "NUM ");
+		o = put_int(o, (int)rest);
+		o = put(o, "\nADD\n");
+	}
+	rank_slots(key);
+	for (int t = 0; t < n; t++) {
+		int j = order[t], k = (int)(key[j] + s), r = (int)(b[j] + c);
+		o = put(o, DUP_NUM);
+		o = put_int(o, k);
+		o = put(o, DIV_NUM);
+		o = put_int(o, k - r);
+		o = put(o, MUL_SUB);
+		steps[t] = {k, k - r, j};
+	}
+	if (c > INT_MAX) {
+		o = put(o, "NUM -2147483648\nADD\n");
+	} else if (c != 0) {
+		o = put(o, "NUM ");
+		o = put_int(o, (int)c);
+		o = put(o, "\nSUB\n");
+	}
+	return put(o, EPILOGUE);
+}
+
+// --fit, once the plain program of the case is written from START to O:
+// keeps it where it maps every key of the case right, else writes a fitted
+// program in its place where one fits, and returns the end of the program
+// kept. REFUSED is the pair for which a plain run ends the run (-1: none);
+// such a case, fitted, leaves each of its slots holding its output, as a
+// right program does, and the slot chosen last as it was before the case,
+// LAST. *P gets the first pair whose key the program kept maps wrong, or -1.
+static char *fit_case(char *start, char *o, int refused, int last, int *p)
+{
+	int64_t s, c;
+	bool fit_found = fits(&s, &c);
+	*p = -1;
+	if (refused < 0) {
+		// A case that keeps the rule needs no replay.
+		if (olo >= 0 && ohi < (int64_t)klo + SHIFT)
+			return o;
+		*p = check_program(n, key, b, steps, SHIFT, 0, verdict, check ? sizeof verdict : 0);
+		if (*p < 0 || !fit_found)
+			return o;
+	} else {
+		if (!fit_found && key[refused] > INT_MAX - SHIFT)
+			refuse_key(refused, key[refused]);
+		if (!fit_found)
+			refuse_multiplier(refused);
+		for (int i = 0; i < n; i++)
+			a[i] = b[i];
+		indexx = last; // mx and diff are set afresh by every step
+	}
+	o = put_fitted(start, s, c);
+	*p = check ? check_program(n, key, b, steps, s, c, verdict, sizeof verdict) : -1;
+	return o;
+}
+
+// Reports pair P of the case, whose key the program written maps wrong:
+// --check's line, which ends with a word on --fit, and with --fit alone why
+// no fitted program fits, which --fit --check adds to its line.
+static void report(int p)
+{
+	int64_t s, c;
+	bool fit_found = fits(&s, &c);
+	if (fit && !check)
+		message(AT "case %llu: " NO_FIT, (unsigned long long)keyline[p],
+			(unsigned long long)keycol[p], (unsigned long long)ncase, klo, khi, olo,
+			ohi, INT_MAX - 1);
+	else if (fit)
+		message(AT "case %llu, pair %d: %s; " NO_FIT, (unsigned long long)keyline[p],
+			(unsigned long long)keycol[p], (unsigned long long)ncase, p + 1, verdict,
+			klo, khi, olo, ohi, INT_MAX - 1);
+	else
+		message(AT "case %llu, pair %d: %s%s", (unsigned long long)keyline[p],
+			(unsigned long long)keycol[p], (unsigned long long)ncase, p + 1, verdict,
+			fit_found ? "; or run with --fit, which keeps every pair" : "");
+}
+
 int main(int argc, char **argv)
 {
 	parse_options(argc, argv);
 	for (;;) {
-		// Read a case: its count, then its pairs, shifting each key.
+		// Read a case: its count, then its pairs; then shift its keys.
 		if (!read_int(&n)) {
 			if (ncase > 0)
 				fail_at(endline, endcol,
@@ -608,60 +790,59 @@ int main(int argc, char **argv)
 				fail_at(endline, endcol,
 					"input ends inside case %llu: expected %d pair%s, found %d",
 					(unsigned long long)ncase, n, n == 1 ? "" : "s", i);
-			if (a[i] > INT_MAX - SHIFT)
-				fail_at(line, token_col(),
-					"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d",
-					(unsigned long long)ncase, i + 1, a[i], SHIFT);
-			a[i] += SHIFT;
 			keyline[i] = line;
 			keycol[i] = token_col();
+			if (a[i] > INT_MAX - SHIFT && !fit) // with --fit, an ordinary key
+				refuse_key(i, a[i]);
 			if (!read_int(&b[i]))
 				fail_at(endline, endcol,
 					"input ends inside case %llu: pair %d has a key but no output",
 					(unsigned long long)ncase, i + 1);
 		}
+		if ((check || fit) && n > 0)
+			memcpy(key, a, (size_t)n * sizeof *a);
+		int refused = shift_keys(), last = indexx;
 
 		// Write its program. The buffer has room for the whole of it, and it
 		// counts as written only at the end, so a step that fails leaves
 		// nothing of the case behind.
 		if (OBUFSZ - olen < PROGMAX)
 			flush_out();
-		char *o = put(obuf + olen, PROLOGUE);
-		if (check && n > 0)
-			memcpy(key, a, (size_t)n * sizeof *a);
+		char *start = obuf + olen, *o = put(start, PROLOGUE);
 		walk = n >= RANKMIN;
 		if (walk) {
-			rank_slots();
+			rank_slots(a);
 			next = 0;
 			top = -1;
 		}
-		for (int s = 0; s < n; s++) {
+		for (int s = 0; s < n && refused < 0; s++) {
 			choose();
 			o = put(o, DUP_NUM);
 			o = put_int(o, mx);
 			o = put(o, DIV_NUM);
 			// A slot keeps a == b once chosen, so only a slot of this
 			// case, on its first choice, can overflow here.
-			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff))
-				fail_at(keyline[indexx], keycol[indexx],
-					"case %llu, pair %d: shifted key %d minus output %d leaves the 32-bit range",
-					(unsigned long long)ncase, indexx + 1, a[indexx],
-					b[indexx]);
+			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) {
+				if (!fit)
+					refuse_multiplier(indexx);
+				refused = indexx;
+				break;
+			}
 			o = put_int(o, diff);
 			o = put(o, MUL_SUB);
 			a[indexx] = b[indexx];
 			steps[s] = {mx, diff, indexx};
 		}
 		o = put(o, EPILOGUE);
+		int p = -1; // the first pair whose key the program maps wrong
+		if (fit && n > 0)
+			o = fit_case(start, o, refused, last, &p);
+		else if (check && n > 0)
+			p = check_program(n, key, b, steps, SHIFT, 0, verdict, sizeof verdict);
 		olen = (size_t)(o - obuf);
-		if (check && n > 0) {
-			int p = check_program(n, key, b, steps, verdict, sizeof verdict);
-			if (p >= 0) {
-				message(AT "case %llu, pair %d: %s", (unsigned long long)keyline[p],
-					(unsigned long long)keycol[p], (unsigned long long)ncase,
-					p + 1, verdict);
-				wrong = true;
-			}
+		if (p >= 0) {
+			report(p);
+			wrong = true;
 		}
 	}
 	// The programs go out first: a failed seek must not lose them.

@@ -10,7 +10,7 @@
 namespace
 {
 
-const std::string help_first = "Usage: mapgen [--check] < CASES > PROGRAMS\n";
+const std::string help_first = "Usage: mapgen [--fit] [--check] < CASES > PROGRAMS\n";
 const std::string version = "mapgen " MAPGEN_VERSION "\n"
 			    "Copyright (C) 2026 the mapgen developers.\n"
 			    "License MIT: <https://opensource.org/licenses/MIT>.\n"
@@ -43,6 +43,11 @@ TEST(Arguments, Table)
 		{{"--he"}, 0, help_first, ""},
 		{{"--v"}, 0, version, ""},
 		{{"--ch"}, 0, p57, ""},
+		{{"--fit"}, 0, p57, ""},
+		{{"--fi"}, 0, p57, ""},
+		{{"--fit", "--check", "--"}, 0, p57, ""},
+		{{"--", "--fit"}, 2, "", refused("--fit")},
+		{{"--fit=1"}, 2, "", "mapgen: option '--fit' doesn't allow an argument\n" + hint},
 		// Operands are refused, also after a lone "--"; options count
 		// wherever they stand before it.
 		{{"cases.txt"}, 2, "", refused("cases.txt")},
@@ -100,7 +105,7 @@ TEST(Arguments, HelpNamesEveryExitStatus)
 	ASSERT_NE(at, std::string::npos) << r.out;
 	std::string says = help.substr(at, help.find(".", at) - at);
 	for (const char *words : {"0 if all is well", "1 on bad input", "read", "write", "seek",
-				  "2 on a bad argument", "3 if --check found a wrong program"})
+				  "2 on a bad argument", "3 if a program written is wrong"})
 		EXPECT_NE(says.find(words), std::string::npos) << words << " is not in: " << says;
 }
 

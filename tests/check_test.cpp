@@ -5,6 +5,7 @@
 #include "support.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -50,7 +51,8 @@ std::string said(const Change &c)
 // machines or on each (truncating | rounding down); where its run parts from
 // the right one, the same on both or on each (t: ..., f: ...): the step
 // (@S), its divisor (/D) and its pair, then what the step computes; and the
-// change, as said() gives it.
+// change, as said() gives it, and "(fit)" where the line ends with the word
+// on --fit.
 std::string facts(const std::string &text)
 {
 	static const std::pair<std::regex, const char *> words[] = {
@@ -76,6 +78,8 @@ std::string facts(const std::string &text)
 		std::string line = text.substr(at, nl - at);
 		auto change = read_change(line);
 		std::string rest = change ? "; " + said(*change) : "";
+		if (line.ends_with("; or run with --fit, which keeps every pair"))
+			rest += " (fit)";
 		if (change)
 			line.erase(line.rfind("; change pair "));
 		for (auto &[re, as] : words)
@@ -87,7 +91,7 @@ std::string facts(const std::string &text)
 
 // The end of the facts for key -1000 (shifted key 0) in a case of one pair.
 const std::string div0 =
-	": -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < -995 (pair 1 output 4)\n";
+	": -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < -995 (pair 1 output 4) (fit)\n";
 
 // The input line of a case of the count N, when negative, or of PAIRS; the
 // column of each key goes to *COLUMNS.
@@ -119,41 +123,41 @@ TEST(Check, Table)
 		{"a negative count has no keys", "-2 0", 0, ""},
 		{"an output chosen again", "2 5 2000 3 1 0", 3,
 		 "1:10: case 1, pair 2: 3 -> 1003 not 1; unhandled 2; pair 1 output 2000 >= pair 2 key "
-		 "1003\n"},
+		 "1003 (fit)\n"},
 		{"an output chosen again, equal to the key", "2 5 1003 3 1 0", 3,
 		 "1:10: case 1, pair 2: 3 -> 1003 not 1; unhandled 2; pair 1 output 1003 >= pair 2 key "
-		 "1003\n"},
+		 "1003 (fit)\n"},
 		{"an output changed by a later step", "2 3 1 5 1003 0", 3,
 		 "1:7: case 1, pair 2: 5 -> 1 not 1003; @2 /1003 pair 1: 1003 -> 1 not 1003; pair 2 "
-		 "output 1003 >= pair 1 key 1003\n"},
+		 "output 1003 >= pair 1 key 1003 (fit)\n"},
 		{"a key changed before its step", "2 -1500 5 -900 3 0", 3,
 		 "1:3: case 1, pair 1: -1500 -> -15 not 5; @1 /100 pair 2: -500 -> -15 not -500; pair 1 "
-		 "key -1500 < -994 (pair 1 output 5)\n"},
+		 "key -1500 < -994 (pair 1 output 5) (fit)\n"},
 		{"a shifted key below 0, after a case", "3\n4 1\n4 2\n9 9\n1\n-2000 3\n-2\n0\n", 3,
 		 "6:1: case 2, pair 1: -2000 -> -1000 not 3; unhandled 1; pair 1 key -2000 < -996 (pair 1 "
-		 "output 3)\n"},
+		 "output 3) (fit)\n"},
 		// Alone, the second case is right: its step would divide by -1 on
 		// its own slot, not on slot 1 of the case before.
 		{"a key right alone, wrong after a case", "2 5 1 3 2\n1 -1001 0\n0\n", 3,
-		 "2:3: case 2, pair 1: -1001 -> -1 not 0; unhandled 1; pair 1 key -1001 < -999\n"},
+		 "2:3: case 2, pair 1: -1001 -> -1 not 0; unhandled 1; pair 1 key -1001 < -999 (fit)\n"},
 		{"divisor -1 on the key's own slot", "2 5 6 7 8 1 -2000 3 0", 3,
 		 "1:13: case 2, pair 1: -2000 -> 1002000 not 3; @1 /-1 pair 1: -1000 -> 1002000 not 3; "
-		 "pair 1 key -2000 < -996 (pair 1 output 3)\n"},
+		 "pair 1 key -2000 < -996 (pair 1 output 3) (fit)\n"},
 		// There, the key -1001 maps right, as does a key whose shifted key
 		// is its output (the multiplier is 0).
 		{"divisor -1 on the key's own slot, multiplier 0", "1 -1005 -5 0", 0, ""},
 		{"divisor 0: a shifted key of 0", "1 -1000 4 0", 3, "1:3: case 1, pair 1" + div0},
 		{"divisor 0: an output of 0 chosen again", "2 5 0 -2000 7 0", 3,
 		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -2000 < -992 "
-		 "(pair 2 output 7)\n"},
+		 "(pair 2 output 7) (fit)\n"},
 		// Pair 1's output 0 is taken again because pair 2's key is below
 		// -999: that key is the change to make, to above its own output.
 		{"divisor 0 because of another pair's key", "2 5 0 -1005 3 0", 3,
 		 "1:3: case 1, pair 1: 5 div0 @2; @2 /0 pair 1 again: 0 / 0; pair 2 key -1005 < -996 "
-		 "(pair 2 output 3)\n"},
+		 "(pair 2 output 3) (fit)\n"},
 		{"a product outside 32 bits", "1 -2147483648 0 0", 3,
 		 "1:3: case 1, pair 1: -2147483648 range @1; @1 /-1 pair 1: 2147482648 * -2147482648 = "
-		 "-4611681723461091904; pair 1 key -2147483648 < -999\n"},
+		 "-4611681723461091904; pair 1 key -2147483648 < -999 (fit)\n"},
 		{"a quotient outside 32 bits", "2 -1001 -2147483648 -1002 0 0", 3,
 		 "1:3: case 1, pair 1: -1001 range @2; @2 /-1 pair 1 again: -2147483648 / -1 = "
 		 "2147483648; pair 1 key -1001 < -999 & output -2147483648 < 0\n"},
@@ -162,17 +166,17 @@ TEST(Check, Table)
 		 "2147483648; pair 1 key -1001 < -999 & output -2147483648 < 0\n"},
 		{"a difference outside 32 bits", "2 -2000001000 0 -998 3 0", 3,
 		 "1:3: case 1, pair 1: -2000001000 range @1; @1 /2 pair 2: -2000000000 - 1000000000 = "
-		 "-3000000000; pair 1 key -2000001000 < -999\n"},
+		 "-3000000000; pair 1 key -2000001000 < -999 (fit)\n"},
 		// Where the two machines differ, the line says what each gives.
 		{"the rounding decides, both wrong", "2 -1500 5 100 3 0", 3,
 		 "1:3: case 1, pair 1: -1500 -> -500 not 5 | -> 597 not 5; f: @1 /1100 pair 2: -500 -> "
-		 "597 not -500; pair 1 key -1500 < -994 (pair 1 output 5)\n"},
+		 "597 not -500; pair 1 key -1500 < -994 (pair 1 output 5) (fit)\n"},
 		{"the rounding decides, truncating is right", "2 5 -3 3 0 0", 3,
 		 "1:3: case 1, pair 1: 5 -> -3 right | -> 1000 not -3; f: @2 /1003 pair 2: -3 -> 1000 "
-		 "not -3; pair 1 output -3 < 0\n"},
+		 "not -3; pair 1 output -3 < 0 (fit)\n"},
 		{"outside 32 bits only when rounding down", "2 -998 -1499999998 -1003 0 0", 3,
 		 "1:20: case 1, pair 2: -1003 -> 1499999997 not 0 | range @1; t: @1 /2 pair 1: -3 -> "
-		 "1499999997 not -3; pair 2 key -1003 < -999\n"},
+		 "1499999997 not -3; pair 2 key -1003 < -999 (fit)\n"},
 		{"outside 32 bits only when truncating",
 		 "3 2147482647 1000 -2147482648 999 1001 -1002 0", 3,
 		 "1:19: case 1, pair 2: -2147482648 range @2 | -> 999 right; t: @2 /2001 pair 3: "
@@ -190,30 +194,30 @@ TEST(Check, Table)
 		// the second step chooses again: key -1000 is never handled.
 		{"each wrong case", "2 7 3 -1000 1\n1 5 7\n2 1 2 -1000 9\n0", 3,
 		 "1:7: case 1, pair 2: -1000 -> 0 not 1; unhandled 2; pair 2 key -1000 < -996 (pair 1 "
-		 "output 3)\n"
+		 "output 3) (fit)\n"
 		 "3:7: case 3, pair 2: -1000 -> 0 not 9; unhandled 2; pair 2 key -1000 < -990 (pair 2 "
-		 "output 9)\n"},
+		 "output 9) (fit)\n"},
 		// The change's bounds are the case's: a key's shifted key above
 		// every output that keeps the rule, an output below the smallest
 		// shifted key; a pair that breaks the rule twice gets both.
 		{"a key below -999, and below an output", "2 5 7 -1005 3 0", 3,
 		 "1:7: case 1, pair 2: -1005 -> -5 not 3 | -> 993 not 3; f: @1 /1005 pair 1: -5 -> 993 "
-		 "not -5; pair 2 key -1005 < -992 (pair 1 output 7)\n"},
+		 "not -5; pair 2 key -1005 < -992 (pair 1 output 7) (fit)\n"},
 		{"an output not below the smallest key", "3 181 407 53 407 556 277584383 0", 3,
 		 "1:3: case 1, pair 1: 181 -> 1181 not 407; unhandled 1; pair 3 output 277584383 >= "
-		 "pair 2 key 1053\n"},
+		 "pair 2 key 1053 (fit)\n"},
 		{"a key and a negative output", "1 -1005 -2147483648 0", 3,
 		 "1:3: case 1, pair 1: -1005 range @1; @1 /-1 pair 1: 5 * 2147483643 = 10737418215; "
-		 "pair 1 key -1005 < -999 & output -2147483648 < 0\n"},
+		 "pair 1 key -1005 < -999 & output -2147483648 < 0 (fit)\n"},
 		{"a key and an output too high", "2 5 3 -1500 2000 0", 3,
 		 "1:7: case 1, pair 2: -1500 -> -500 not 2000 | -> 502 not 2000; f: @1 /1005 pair 1: "
 		 "-500 -> 502 not -500; pair 2 key -1500 < 5 (pair 2 new output 1004) & output 2000 >= "
-		 "pair 1 key 1005\n"},
+		 "pair 1 key 1005 (fit)\n"},
 		// No shifted key is above 2147483647, so neither is that output.
 		{"an output above every key there can be", "1 -1000 2147483647 0", 3,
 		 "1:3: case 1, pair 1: -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < "
 		 "2147482647 (pair 1 new output 2147483646) & output 2147483647 >= max key "
-		 "2147483647\n"},
+		 "2147483647 (fit)\n"},
 		{"a key on a later line", "1\n\n  -1000\n4 0", 3, "3:3: case 1, pair 1" + div0},
 		{"bad input after a wrong case", "1 -1000 4\n1 x 0", 1,
 		 "1:3: case 1, pair 1" + div0 + "2:3: expected an integer, found \"x\"\n"},
@@ -574,6 +578,21 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 			got_err += got.substr(0, got.rfind("; pair ")) + "\n";
 			for (auto &[kind, re] : kinds)
 				counts[kind] += std::regex_search(got, re);
+			// The word on --fit where a fitted program fits: the keys'
+			// spread and the outputs' add up to less than INT_MAX.
+			long long klo = LLONG_MAX, khi = LLONG_MIN, olo = LLONG_MAX,
+				  ohi = LLONG_MIN;
+			for (auto [k, o] : cases[c]) {
+				klo = std::min<long long>(klo, k),
+				khi = std::max<long long>(khi, k);
+				olo = std::min<long long>(olo, o),
+				ohi = std::max<long long>(ohi, o);
+			}
+			bool fits = (khi - klo) + (ohi - olo) < INT_MAX;
+			counts[fits ? "--fit would fit" : "--fit would not fit"]++;
+			EXPECT_EQ(line.ends_with("; or run with --fit, which keeps every pair"),
+				  fits)
+				<< line;
 			auto change = read_change(line);
 			EXPECT_EQ(change ? wrong_change(cases[c], *change) : "no change to read",
 				  "")
@@ -608,7 +627,7 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		}
 	}
 	// The mix, for whoever reads the log.
-	std::vector<std::string> names{right, alone};
+	std::vector<std::string> names{right, alone, "--fit would fit", "--fit would not fit"};
 	for (auto &[kind, re] : kinds)
 		names.push_back(kind);
 	for (auto &kind : fixed_kinds)

@@ -8,15 +8,17 @@
 #include <utility>
 #include <vector>
 
-// Reads cases from IN and writes their programs to OUT, as mapgen does.
-// Returns 0 when the input ends with a count of 0 (or holds no integer), and
-// 1 on any input mapgen refuses; then OUT holds the programs of the cases
-// before the bad one, as mapgen's output does. Each call starts afresh, with
-// the case table and registers at zero.
-int plain(FILE *in, FILE *out);
+// Reads cases from IN and writes their programs to OUT, as mapgen does, or
+// with FIT as mapgen --fit does. Returns 0 when the input ends with a count
+// of 0 (or holds no integer), and 1 on any input mapgen refuses; then OUT
+// holds the programs of the cases before the bad one, as mapgen's output
+// does. With FIT, 3 where a case that no fitted program fits keeps a wrong
+// program. Each call starts afresh, with the case table and registers at
+// zero.
+int plain(FILE *in, FILE *out, bool fit = false);
 
 // The same for INPUT in memory: the programs go to *OUT.
-int plain(const std::string &input, std::string *out);
+int plain(const std::string &input, std::string *out, bool fit = false);
 
 // Whether pair J of a case breaks the rule under which every program is
 // right: every output non-negative and below every shifted key (key + 1000)
@@ -48,8 +50,9 @@ struct Change {
 	long long above = 0;      // S
 };
 
-// The change named at the end of LINE; nullopt where it is not there whole,
-// to the end of the line, in one of the forms above.
+// The change named at the end of LINE, or before the word on --fit that
+// may follow it; nullopt where it is not there whole, in one of the forms
+// above.
 std::optional<Change> read_change(const std::string &line);
 
 // PAIRS with the change made at its bounds: the key set to B, the output to
