@@ -2,18 +2,22 @@
 """Time a command (A) on generated case streams, alone or against a second
 command (B), the two alternately, and print for each stream the median CPU
 seconds and the peak memory of each, and the median of the ratios A/B. Both
-must write the same bytes. With --floor, also the I/O floor of each stream of
+must write the same bytes, unless --differ says that they may. With --floor, also the I/O floor of each stream of
 1 MB or more: this process reading the stream in 64 KiB blocks and writing as
 many bytes as A in 128 KiB blocks to /dev/null, repeated until it has taken a
 quarter of a second so that a figure of a few milliseconds holds still.
 
 Example: bench/bench.py --runs 7 --floor build/release/mapgen build/release/mapgen_plain
+         bench/bench.py --differ --only mixed "build/release/mapgen --fit" "build/release/mapgen --check"
 A command is split as a shell splits words: 'build/release/mapgen --check'.
 Peak memory needs GNU time (/usr/bin/time); without it, it shows as '-'."""
 import argparse, hashlib, os, random, shlex, shutil, statistics, subprocess, sys, tempfile, time
 
 def small(r):  # keys and outputs in 0..999: every program is right
     return r.randrange(1000), r.randrange(1000)
+
+def everyday(r):  # keys and outputs in -10^6..10^6: with --fit, most programs fitted
+    return r.randint(-10**6, 10**6), r.randint(-10**6, 10**6)
 
 def wide(r):  # anything the tool accepts, a quarter of the keys near 0
     key = r.randint(-2000, 2000) if r.randrange(4) == 0 else r.randint(-2**31, 2**31 - 1001)
@@ -28,6 +32,7 @@ STREAMS = {  # name: cases, fewest and most pairs, values, copies, runs (0: --ru
     "zero": (0, 0, 0, small, 1, 201),  # the input "0": start-up
     "1k": (2, 111, 111, small, 1, 1),  # with "big": memory does not grow with the input
     "big": (1600000, 1, 5, small, 5, 1),  # the same cases five times over
+    "everyday": (40000, 1, 111, everyday, 1, 0),  # negative numbers: --fit's fitted programs
 }
 
 def write_stream(path, cases, lo, hi, pair, copies, seed):
@@ -88,6 +93,8 @@ def main():
     ap.add_argument("--only", action="append", choices=STREAMS, help="this stream only (repeatable)")
     ap.add_argument("--quick", action="store_true", help="a hundredth of each stream: a smoke test")
     ap.add_argument("--floor", action="store_true", help="also time the I/O floor")
+    ap.add_argument("--differ", action="store_true",
+                    help="the two may write different bytes (--fit against --check)")
     args = ap.parse_args()
     if args.runs < 1:
         ap.error("--runs takes a number of 1 or more")
@@ -112,7 +119,7 @@ def main():
                 if status not in (0, 3):  # 3: --check found a wrong program
                     print(f"{name}: {shlex.join(c)} exits with {status}", file=sys.stderr)
                     failed = True
-            if len({o[:2] for o in outs}) > 1:
+            if len({o[:2] for o in outs}) > 1 and not args.differ:
                 print(f"{name}: the two commands write different bytes", file=sys.stderr)
                 failed = True
             cpu = [[] for _ in cmds]

@@ -14,13 +14,17 @@
 #include <cstdint>
 #include <cstdio>
 
-// The case and its program, as check_program was handed them, and each
-// key as the prologue shifts it.
+// The case and its program, as check_program was handed them.
 static int n;
 static const int *key, *out;
 static const step *steps;
-static int64_t offset;
-static int64_t shifted[CAP];
+static int64_t shift, offset;
+
+// Pair I's key as the prologue shifts it.
+static int64_t shifted(int i)
+{
+	return key[i] + shift;
+}
 
 static int minfrom[CAP + 1]; // the smallest divisor from each step on
 static int minto[CAP + 1];   // the smallest divisor before each step
@@ -71,7 +75,7 @@ static bool maps_right(int i)
 {
 	bool inexact = false;
 	for (bool floor : {false, true}) {
-		int64_t y = shifted[i], q, p;
+		int64_t y = shifted(i), q, p;
 		int s = own[i] >= 0 && y >= 0 && y < minto[own[i]] ? own[i] : 0;
 		for (; s < n; s++) {
 			if (y >= 0 && y < minfrom[s])
@@ -102,10 +106,10 @@ static bool again(int s)
 static run replay(int i, bool floor)
 {
 	run r = {OK, 0, 0, -1, OK, {}};
-	int64_t y = shifted[i], q = 0, p = 0;
+	int64_t y = shifted(i), q = 0, p = 0;
 	bool inexact = false;
 	for (int s = 0; s < n; s++) {
-		int64_t y0 = y, right = s < own[i] || own[i] < 0 ? shifted[i] : out[i] + offset;
+		int64_t y0 = y, right = s < own[i] || own[i] < 0 ? shifted(i) : out[i] + offset;
 		fault f = run_step(s, floor, &y, &q, &p, &inexact);
 		if (r.part < 0 && (f != OK || y != right)) {
 			// What the why says of each: the value before, after and
@@ -198,7 +202,7 @@ static void say_why(int i, const run &r, int s)
 // output is 0, only where no key still waiting is above it.
 static int cause(int i, int s)
 {
-	if (s == n && shifted[i] > 0) { // the key waited while a step took an output again
+	if (s == n && shifted(i) > 0) { // the key waited while a step took an output again
 		for (s = 0; s < n - 1 && !again(s); s++)
 			;
 		return steps[s].slot;
@@ -223,13 +227,13 @@ static void say_change(int j)
 {
 	int q = -1; // the pair of that smallest shifted key, the first on a tie
 	for (int p = 0; p < n; p++)
-		if (shifted[p] > 0 && (q < 0 || shifted[p] < shifted[q]))
+		if (shifted(p) > 0 && (q < 0 || shifted(p) < shifted(q)))
 			q = p;
-	int64_t top = q >= 0 ? shifted[q] : INT_MAX; // every output must be below it
+	int64_t top = q >= 0 ? shifted(q) : INT_MAX; // every output must be below it
 	bool below0 = out[j] < 0, above = out[j] >= top;
 	int64_t bound = below0 ? 0 : above ? top - 1 : out[j];
 	say("change pair %d: ", j + 1);
-	if (shifted[j] <= 0) {
+	if (shifted(j) <= 0) {
 		int m = -1; // the pair of the largest output that keeps the rule
 		int64_t most = -1;
 		for (int p = 0; p < n; p++) {
@@ -252,7 +256,7 @@ static void say_change(int j)
 		say("its output %d is below 0", out[j]);
 	else if (above && q >= 0)
 		say("its output %d is not below pair %d's shifted key %lld", out[j], q + 1,
-		    (long long)shifted[q]);
+		    (long long)shifted(q));
 	else if (above)
 		say("its output %d is not below the largest shifted key %d", out[j], INT_MAX);
 }
@@ -286,12 +290,10 @@ static void say_report(int i, const run (&r)[2])
 	say_change(cause(i, s));
 }
 
-int check_program(int n_, const int *key_, const int *out_, const step *steps_, long long shift,
+int check_program(int n_, const int *key_, const int *out_, const step *steps_, long long shift_,
 		  long long offset_, char *line, size_t size)
 {
-	n = n_, key = key_, out = out_, steps = steps_, offset = offset_;
-	for (int i = 0; i < n; i++)
-		shifted[i] = key[i] + shift;
+	n = n_, key = key_, out = out_, steps = steps_, shift = shift_, offset = offset_;
 	minto[0] = minfrom[n] = INT_MAX;
 	for (int s = 0; s < n; s++)
 		minto[s + 1] = std::min(minto[s], steps[s].divisor);

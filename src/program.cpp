@@ -70,6 +70,7 @@ static_assert(STEPMAX == 47 && OBUFSZ >= PROGMAX);
 static int n, a[CAP], b[CAP];
 static int mx, indexx, diff;
 static uint64_t keyline[CAP], keycol[CAP];
+static int indexx_before; // with --fit, indexx as the case found it
 
 // A case of RANKMIN pairs or more is ranked once: order lists its slots
 // largest key first, equal keys by slot. While walk holds, the values in a
@@ -97,7 +98,7 @@ static size_t olen;
 
 static uint64_t ncase; // cases read so far, counting from 1
 
-// --check and --fit: the case's keys as read; its steps as written; the
+// The case's keys as read, for --check and --fit; its steps as written; the
 // checker's report; and whether any program so far was found wrong.
 static bool check, fit, wrong;
 static int key[CAP];
@@ -625,16 +626,17 @@ template <size_t N> static inline char *put(char *o, const char (&s)[N])
 		(unsigned long long)ncase, p + 1, a[p], b[p]);
 }
 
-// Shifts the case's keys in a; or, where one would leave 32 bits, shifts
-// none and returns its pair (the first), else -1.
-static int shift_keys(void)
+// Whether the case keeps the rule under which every program is right: every
+// output 0 or more and below every shifted key.
+static bool keeps_rule(void)
 {
-	for (int i = 0; i < n; i++)
-		if (a[i] > INT_MAX - SHIFT)
-			return i;
-	for (int i = 0; i < n; i++)
-		a[i] += SHIFT;
-	return -1;
+	int low = INT_MAX, high = INT_MIN, lowkey = INT_MAX;
+	for (int i = 0; i < n; i++) {
+		low = std::min(low, b[i]);
+		high = std::max(high, b[i]);
+		lowkey = std::min(lowkey, key[i]);
+	}
+	return low >= 0 && high < (int64_t)lowkey + SHIFT;
 }
 
 // The case's keys, as read, and outputs run from klo to khi and from olo to
@@ -713,33 +715,33 @@ static char *put_fitted(char *o, int64_t s, int64_t c)
 	return put(o, EPILOGUE);
 }
 
-// --fit, once the plain program of the case is written from START to O:
-// keeps it where it maps every key of the case right, else writes a fitted
+// --fit, once the plain program of the case is written from START to O, for
+// a case that does not keep the rule: keeps the program where it maps every
+// key of the case right all the same, else writes a fitted
 // program in its place where one fits, and returns the end of the program
 // kept. REFUSED is the pair for which a plain run ends the run (-1: none);
 // such a case, fitted, leaves each of its slots holding its output, as a
-// right program does, and the slot chosen last as it was before the case,
-// LAST. *P gets the first pair whose key the program kept maps wrong, or -1.
-static char *fit_case(char *start, char *o, int refused, int last, int *p)
+// right program does, and the slot chosen last as it was before the case.
+// *P gets the first pair whose key the program kept maps wrong, or -1.
+static char *fit_case(char *start, char *o, int refused, int *p)
 {
 	int64_t s, c;
 	bool fit_found = fits(&s, &c);
 	*p = -1;
 	if (refused < 0) {
-		// A case that keeps the rule needs no replay.
-		if (olo >= 0 && ohi < (int64_t)klo + SHIFT)
-			return o;
 		*p = check_program(n, key, b, steps, SHIFT, 0, verdict, check ? sizeof verdict : 0);
 		if (*p < 0 || !fit_found)
 			return o;
 	} else {
-		if (!fit_found && key[refused] > INT_MAX - SHIFT)
-			refuse_key(refused, key[refused]);
-		if (!fit_found)
+		if (!fit_found) { // the run ends as a plain run's, with nothing of the case
+			olen = (size_t)(start - obuf);
+			if (key[refused] > INT_MAX - SHIFT)
+				refuse_key(refused, key[refused]);
 			refuse_multiplier(refused);
+		}
 		for (int i = 0; i < n; i++)
 			a[i] = b[i];
-		indexx = last; // mx and diff are set afresh by every step
+		indexx = indexx_before; // mx and diff are set afresh by every step
 	}
 	o = put_fitted(start, s, c);
 	*p = check ? check_program(n, key, b, steps, s, c, verdict, sizeof verdict) : -1;
@@ -767,6 +769,23 @@ static void report(int p)
 			fit_found ? "; or run with --fit, which keeps every pair" : "");
 }
 
+// --check and --fit, once the plain program of the case is written from
+// START on and counted in olen: checks it, or fits one in its place, and
+// reports a wrong program kept. REFUSED is as for fit_case.
+static void judge(char *start, int refused)
+{
+	int p = -1;
+	// A case that keeps the rule needs no replay to keep its program.
+	if (fit && (refused >= 0 || !keeps_rule()))
+		olen = (size_t)(fit_case(start, obuf + olen, refused, &p) - obuf);
+	else if (check)
+		p = check_program(n, key, b, steps, SHIFT, 0, verdict, sizeof verdict);
+	if (p >= 0) {
+		report(p);
+		wrong = true;
+	}
+}
+
 int main(int argc, char **argv)
 {
 	parse_options(argc, argv);
@@ -785,23 +804,29 @@ int main(int argc, char **argv)
 		if (n > CAP)
 			fail_at(line, token_col(), "case %llu has %d pairs; at most %d fit",
 				(unsigned long long)ncase, n, CAP);
+		int refused = -1; // the first pair for which a plain run ends the run
 		for (int i = 0; i < n; i++) {
-			if (!read_int(&a[i]))
+			if (!read_int(&key[i]))
 				fail_at(endline, endcol,
 					"input ends inside case %llu: expected %d pair%s, found %d",
 					(unsigned long long)ncase, n, n == 1 ? "" : "s", i);
 			keyline[i] = line;
 			keycol[i] = token_col();
-			if (a[i] > INT_MAX - SHIFT && !fit) // with --fit, an ordinary key
-				refuse_key(i, a[i]);
+			// With --fit, a key that leaves 32 bits is ordinary: its slot
+			// holds the sum wrapped, for steps whose program fit_case
+			// replaces.
+			if (__builtin_add_overflow(key[i], SHIFT, &a[i])) [[unlikely]] {
+				if (!fit)
+					refuse_key(i, key[i]);
+				refused = refused < 0 ? i : refused;
+			}
 			if (!read_int(&b[i]))
 				fail_at(endline, endcol,
 					"input ends inside case %llu: pair %d has a key but no output",
 					(unsigned long long)ncase, i + 1);
 		}
-		if ((check || fit) && n > 0)
-			memcpy(key, a, (size_t)n * sizeof *a);
-		int refused = shift_keys(), last = indexx;
+		if (fit)
+			indexx_before = indexx;
 
 		// Write its program. The buffer has room for the whole of it, and it
 		// counts as written only at the end, so a step that fails leaves
@@ -815,7 +840,7 @@ int main(int argc, char **argv)
 			next = 0;
 			top = -1;
 		}
-		for (int s = 0; s < n && refused < 0; s++) {
+		for (int s = 0; s < n; s++) {
 			choose();
 			o = put(o, DUP_NUM);
 			o = put_int(o, mx);
@@ -825,7 +850,7 @@ int main(int argc, char **argv)
 			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) {
 				if (!fit)
 					refuse_multiplier(indexx);
-				refused = indexx;
+				refused = refused < 0 ? indexx : refused;
 				break;
 			}
 			o = put_int(o, diff);
@@ -834,16 +859,9 @@ int main(int argc, char **argv)
 			steps[s] = {mx, diff, indexx};
 		}
 		o = put(o, EPILOGUE);
-		int p = -1; // the first pair whose key the program maps wrong
-		if (fit && n > 0)
-			o = fit_case(start, o, refused, last, &p);
-		else if (check && n > 0)
-			p = check_program(n, key, b, steps, SHIFT, 0, verdict, sizeof verdict);
 		olen = (size_t)(o - obuf);
-		if (p >= 0) {
-			report(p);
-			wrong = true;
-		}
+		if ((fit || check) && n > 0)
+			judge(start, refused);
 	}
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();

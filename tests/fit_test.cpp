@@ -157,6 +157,11 @@ TEST(Fit, Table)
 		 "1 5 7\n2 -2147483648 0 2147483647 5\n0", p57, 1,
 		 "mapgen: <stdin>:2:17: case 2, pair 2: key 2147483647 leaves the 32-bit range when "
 		 "shifted by 1000\n"},
+		// The key comes first, where a plain run stops reading.
+		{"no fit, and a plain run refuses a key and a multiplier",
+		 "2 2147483647 0 2147482000 -2147483648 0", "", 1,
+		 "mapgen: <stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when "
+		 "shifted by 1000\n"},
 		{"no fit, and a plain run refuses the multiplier",
 		 "1 5 7\n2 2147482000 -2147483648 -2147483648 0\n0", p57, 1,
 		 "mapgen: <stdin>:2:3: case 2, pair 1: shifted key 2147483000 minus output "
