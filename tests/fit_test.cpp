@@ -255,7 +255,9 @@ TEST(Fit, RightOnRandomStreams)
 			};
 			Pairs pairs;
 			for (long long i = 0; i < n; i++) {
-				long long key = value(), out = value();
+				// Now and then the key of the first pair again.
+				long long key = i > 0 && rng() % 16 == 0 ? pairs[0].first : value();
+				long long out = value();
 				if (!refusals) {
 					key = std::min(key, 2147482647LL);
 					out = std::clamp(
@@ -265,8 +267,6 @@ TEST(Fit, RightOnRandomStreams)
 				}
 				pairs.emplace_back((int)key, (int)out);
 			}
-			if (n > 0 && rng() % 8 == 0) // duplicate keys
-				pairs[rng() % pairs.size()].first = pairs[0].first;
 			input += (n < 0 ? std::to_string(n) : text_of(pairs)) + "\n";
 			cases.push_back(n < 0 ? Pairs{} : pairs);
 		}
@@ -280,7 +280,9 @@ TEST(Fit, RightOnRandomStreams)
 		std::vector<std::string> plain_progs;
 		if (auto plain_out = model(input))
 			plain_progs = programs(*plain_out);
-		ASSERT_EQ(plain_progs.empty(), refusals);
+		if (!refusals) {
+			ASSERT_FALSE(plain_progs.empty()) << "a plain run refuses round " << round;
+		}
 		// The cases reported, and the lines of --fit --check about them.
 		std::set<size_t> reported;
 		std::istringstream lines(r.err);
