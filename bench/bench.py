@@ -24,6 +24,17 @@ def wide(r):  # anything the tool accepts, a quarter of the keys near 0
     shifted = key + 1000
     return key, r.randint(max(-2**31, shifted - 2**31 + 1), min(2**31 - 1, shifted + 2**31))
 
+def repeats(r, n):  # right cases in which steps work on a pair again or on nothing new
+    shape, keys = r.randrange(4), r.sample(range(-500000, 500000), n)
+    if shape == 0:  # one pair n times: every step takes slot 0 again
+        return [(5, 1005)] * n
+    if shape == 1:  # many duplicate keys
+        return [(r.randrange(8), r.randrange(1000)) for _ in range(n)]
+    if shape == 2:  # outputs equal to the shifted keys: the largest slot is taken again
+        return [(abs(k), abs(k) + 1000) for k in keys]
+    # shifted keys below 0, each its own output: every step divides by -1 on a stale slot
+    return [(-abs(k) - 1001, -abs(k) - 1) for k in keys]
+
 STREAMS = {  # name: cases, fewest and most pairs, values, copies, runs (0: --runs)
     "max-n": (20000, 111, 111, small, 1, 0),  # the largest cases: the steps' choice
     "small-n": (1500000, 1, 5, small, 1, 0),  # many small cases: reading and writing
@@ -33,13 +44,15 @@ STREAMS = {  # name: cases, fewest and most pairs, values, copies, runs (0: --ru
     "1k": (2, 111, 111, small, 1, 1),  # with "big": memory does not grow with the input
     "big": (1600000, 1, 5, small, 5, 1),  # the same cases five times over
     "everyday": (40000, 1, 111, everyday, 1, 0),  # negative numbers: --fit's fitted programs
+    "repeats": (20000, 111, 111, repeats, 1, 0),  # right, but steps again: --check's slow path
 }
 
 def write_stream(path, cases, lo, hi, pair, copies, seed):
     r, text = random.Random(seed), []
     for _ in range(cases):
         n = r.randint(lo, hi)
-        text.append(f"{n}\n" + "".join("%d %d\n" % pair(r) for _ in range(n)))
+        pairs = pair(r, n) if pair is repeats else [pair(r) for _ in range(n)]
+        text.append(f"{n}\n" + "".join("%d %d\n" % p for p in pairs))
     with open(path, "w") as f:
         f.write("".join(text) * copies + "0\n")
 

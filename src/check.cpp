@@ -26,8 +26,11 @@ static int64_t shifted(int i)
 	return key[i] + shift;
 }
 
+// A step that multiplies by 0 and does not divide by 0 leaves every value as
+// it is, but for -2147483648 divided by -1: it is idle. Of the other steps:
 static int minfrom[CAP + 1]; // the smallest divisor from each step on
 static int minto[CAP + 1];   // the smallest divisor before each step
+static int busy[CAP + 1];    // the first from each step on (n: none)
 static int own[CAP];         // the first step that works on each slot (-1: none)
 
 enum fault { OK, DIV0, QUOTIENT, PRODUCT, DIFFERENCE };
@@ -42,6 +45,12 @@ struct run {
 	fault does;     // there: OK where the step changes the value, else its fault
 	int64_t num[3]; // the numbers that the why gives for it (see replay)
 };
+
+// Whether step S is idle (see busy).
+static bool idle(int s)
+{
+	return steps[s].multiplier == 0 && steps[s].divisor != 0;
+}
 
 // Runs step S on *Y, rounding a quotient down with FLOOR. *Q and *P get the
 // quotient and the product; *INEXACT is set where rounding could matter. A
@@ -67,18 +76,36 @@ static fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, boo
 	return OK;
 }
 
-// Whether the program maps pair I's key to its output on both machines. A
-// divisor above the value leaves it alone: where every one before the key's
-// own step is, the run starts there, and once every later one is above the
-// value, it is over. This is the path every right case takes.
+// Whether pair I comes after a pair with the same key, which answers for it.
+static bool shadowed(int i)
+{
+	for (int j = 0; j < i; j++)
+		if (key[j] == key[i])
+			return true;
+	return false;
+}
+
+// Whether the program maps pair I's key to its output on both machines, or
+// pair I is shadowed. A divisor above the value leaves it alone: where every
+// one before the key's own step is, the run starts there, and once every
+// later one is above the value, it is over; idle steps are passed over. This
+// is the path every right case takes. A run that cannot start at its own
+// step is a shadowed pair's, or one of a wrong case: only then is it worth
+// looking for an earlier pair with the same key.
 static bool maps_right(int i)
 {
 	bool inexact = false;
 	for (bool floor : {false, true}) {
 		int64_t y = shifted(i), q, p;
-		int s = own[i] >= 0 && y >= 0 && y < minto[own[i]] ? own[i] : 0;
-		for (; s < n; s++) {
-			if (y >= 0 && y < minfrom[s])
+		int s = 0;
+		if (own[i] >= 0 && y >= 0 && y < minto[own[i]])
+			s = own[i];
+		else if (!floor && shadowed(i))
+			return true;
+		for (;; s++) {
+			if (y != INT_MIN)
+				s = busy[s];
+			if (s == n || (y >= 0 && y < minfrom[s]))
 				break;
 			if ((y >= 0 && y < steps[s].divisor) ||
 			    run_step(s, floor, &y, &q, &p, &inexact) == OK)
@@ -295,11 +322,13 @@ int check_program(int n_, const int *key_, const int *out_, const step *steps_, 
 {
 	n = n_, key = key_, out = out_, steps = steps_, shift = shift_, offset = offset_;
 	minto[0] = minfrom[n] = INT_MAX;
+	busy[n] = n;
 	for (int s = 0; s < n; s++)
-		minto[s + 1] = std::min(minto[s], steps[s].divisor);
+		minto[s + 1] = std::min(minto[s], idle(s) ? INT_MAX : steps[s].divisor);
 	std::fill(own, own + n, -1);
 	for (int s = n - 1; s >= 0; s--) {
-		minfrom[s] = std::min(steps[s].divisor, minfrom[s + 1]);
+		minfrom[s] = std::min(idle(s) ? INT_MAX : steps[s].divisor, minfrom[s + 1]);
+		busy[s] = idle(s) ? busy[s + 1] : s;
 		if (steps[s].slot < n)
 			own[steps[s].slot] = s;
 	}
@@ -308,10 +337,7 @@ int check_program(int n_, const int *key_, const int *out_, const step *steps_, 
 			continue;
 		// A later pair of a key gives the run of its first pair, which
 		// passed: it is shadowed, not wrong.
-		int first = 0;
-		while (key[first] != key[i])
-			first++;
-		if (first < i)
+		if (shadowed(i))
 			continue;
 		if (size == 0)
 			return i;

@@ -112,6 +112,9 @@ std::string case_line(const std::vector<std::pair<int, int>> &pairs, long long n
 
 TEST(Check, Table)
 {
+	std::string alike = "111"; // one pair 111 times
+	for (int i = 0; i < 111; i++)
+		alike += " 5 1005";
 	struct {
 		const char *name;
 		std::string input;
@@ -121,6 +124,12 @@ TEST(Check, Table)
 		{"right programs: silent", "2  5 7  3 1\n3\n4 1\n4 2\n9 9\n0\n", 0, ""},
 		{"a duplicate key is shadowed by its first pair", "3 4 1 4 2 9 9 0", 0, ""},
 		{"a negative count has no keys", "-2 0", 0, ""},
+		// Right, though steps work on a pair again or on nothing new.
+		{"one pair 111 times: every step takes slot 1 again", alike + " 0", 0, ""},
+		{"each output its shifted key: the largest taken again", "3 7 1007 5 1005 9 1009 0",
+		 0, ""},
+		{"each output its negative shifted key: divisor -1, multiplier 0",
+		 "3 -1005 -5 -1007 -7 -2000 -1000 0", 0, ""},
 		{"an output chosen again", "2 5 2000 3 1 0", 3,
 		 "1:10: case 1, pair 2: 3 -> 1003 not 1; unhandled 2; pair 1 output 2000 >= pair 2 key "
 		 "1003 (fit)\n"},
