@@ -244,12 +244,21 @@ static int cause(int i, int s)
 	return j;
 }
 
+// The first pair other than J whose key is K, or -1.
+static int key_of_other(int64_t k, int j)
+{
+	for (int p = 0; p < n; p++)
+		if (p != j && key[p] == k)
+			return p;
+	return -1;
+}
+
 // The change to make: every way in which pair J breaks the rule, each with a
 // bound that, met by all of them together, leaves J keeping the rule. An
 // output must be non-negative and below the smallest shifted key above 0, of
 // J's or of another pair, or with none, below the largest that a key can
 // have; a shifted key must be above every output that keeps the rule, J's
-// own at its bound among them.
+// own at its bound among them, and the key no other pair's.
 static void say_change(int j)
 {
 	int q = -1; // the pair of that smallest shifted key, the first on a tie
@@ -268,14 +277,28 @@ static void say_change(int j)
 			if (o > most && o < top)
 				m = p, most = o;
 		}
-		say("its key %d is below %lld", key[j],
-		    (long long)std::max<int64_t>(most, 0) + 1 - SHIFT);
+		// The least key that keeps the rule, and from there the least
+		// that no other pair has: made so, the pair keeps its mapping and
+		// no other pair loses one.
+		int64_t least = std::max<int64_t>(most, 0) + 1 - SHIFT, b = least;
+		while (b < INT_MAX - SHIFT && key_of_other(b, j) >= 0)
+			b++;
+		say("its key %d is below %lld", key[j], (long long)b);
 		if (most > 0 && m != j)
-			say(" (its shifted key must be above pair %d's output %lld)", m + 1,
+			say(" (so that its shifted key is above pair %d's output %lld", m + 1,
 			    (long long)most);
 		else if (most > 0)
-			say(" (its shifted key must be above its %soutput %lld)",
+			say(" (so that its shifted key is above its %soutput %lld",
 			    above ? "new " : "", (long long)most);
+		if (b > least)
+			say(most > 0 ? "; " : " (");
+		if (b == least + 1)
+			say("%lld is pair %d's key", (long long)least, key_of_other(least, j) + 1);
+		else if (b > least)
+			say("%lld to %lld are other pairs' keys", (long long)least,
+			    (long long)b - 1);
+		if (most > 0 || b > least)
+			say(")");
 		if (below0 || above)
 			say(" and ");
 	}

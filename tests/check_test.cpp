@@ -20,7 +20,8 @@ namespace
 {
 
 // The change that a line names, as facts: "pair J key K < B" with the output
-// that sets a bound above -999 in parentheses, "output O < 0", "output O >=
+// that sets a bound above -999 in parentheses, then the keys of other pairs
+// that the bound passes over ("taken L by pair P", "taken L..B-1"), "output O < 0", "output O >=
 // pair Q key S" or "output O >= max key S", joined by " & ".
 std::string said(const Change &c)
 {
@@ -31,6 +32,12 @@ std::string said(const Change &c)
 			f += " (pair " + std::to_string(c.reason_pair + 1) +
 			     (c.reason_new ? " new" : "") + " output " +
 			     std::to_string(c.reason_output) + ")";
+		if (c.taken)
+			f += " (taken " + std::to_string(c.taken_from) +
+			     (c.taken_pair != Change::none
+				      ? " by pair " + std::to_string(c.taken_pair + 1)
+				      : ".." + std::to_string(c.key_bound - 1)) +
+			     ")";
 		if (c.output != Change::KEPT)
 			f += " &";
 	}
@@ -220,8 +227,26 @@ TEST(Check, Table)
 		 "pair 1 key -1005 < -999 & output -2147483648 < 0 (fit)\n"},
 		{"a key and an output too high", "2 5 3 -1500 2000 0", 3,
 		 "1:7: case 1, pair 2: -1500 -> -500 not 2000 | -> 502 not 2000; f: @1 /1005 pair 1: "
-		 "-500 -> 502 not -500; pair 2 key -1500 < 5 (pair 2 new output 1004) & output 2000 >= "
-		 "pair 1 key 1005 (fit)\n"},
+		 "-500 -> 502 not -500; pair 2 key -1500 < 6 (pair 2 new output 1004) (taken 5 by pair 1) "
+		 "& output 2000 >= pair 1 key 1005 (fit)\n"},
+		// The key's bound passes over other pairs' keys: made so, the
+		// change loses no pair's mapping.
+		{"a key's bound that is another pair's key", "2 -2000 5 0 999 0", 3,
+		 "1:3: case 1, pair 1: -2000 -> -999 not 5; @1 /1000 pair 2: -1000 -> -999 not -1000; "
+		 "pair 1 key -2000 < 1 (pair 2 output 999) (taken 0 by pair 2) (fit)\n"},
+		{"a key's bound past other pairs' keys", "3 -2000 5 -999 1 -998 2 0", 3,
+		 "1:3: case 1, pair 1: -2000 -> -1000 not 5; unhandled 1; pair 1 key -2000 < -997 "
+		 "(taken -999..-998) & output 5 >= pair 2 key 1 (fit)\n"},
+		// The bound is where the rule holds again; the key may work below it.
+		{"a key below its bound", "1 -1000 5 0", 3,
+		 "1:3: case 1, pair 1: -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < -994 "
+		 "(pair 1 output 5) (fit)\n"},
+		{"the same key a little higher, below its bound and right", "1 -999 5 0", 0, ""},
+		// A shifted key of 0 is not always a divisor: here an output taken
+		// again is.
+		{"a shifted key of 0 never handled", "2 5 7 -1000 3 0", 3,
+		 "1:7: case 1, pair 2: -1000 -> 0 not 3; unhandled 2; pair 2 key -1000 < -992 (pair 1 "
+		 "output 7) (fit)\n"},
 		// No shifted key is above 2147483647, so neither is that output.
 		{"an output above every key there can be", "1 -1000 2147483647 0", 3,
 		 "1:3: case 1, pair 1: -1000 div0 @1; @1 /0 pair 1: 0 / 0; pair 1 key -1000 < "
@@ -265,6 +290,8 @@ TEST(Check, TheChangeMadeAsSaidMakesTheCaseRight)
 		{{5, 0}, {-1005, 3}},                      // a divide by 0 through another key
 		{{5, 2000}, {3, 1}},                       // an output taken again
 		{{5, -3}, {3, 0}},                         // one machine right
+		{{-2000, 5}, {0, 999}},                    // a key whose bound is another pair's
+		{{5, 3}, {-1500, 2000}, {6, 1}},           // a key past two other pairs' keys
 	};
 	for (auto &pairs : cases) {
 		std::string text = case_line(pairs, 0);
@@ -278,6 +305,7 @@ TEST(Check, TheChangeMadeAsSaidMakesTheCaseRight)
 		EXPECT_EQ(wrong_change(pairs, *change), "") << line;
 		std::string fixed = case_line(apply_change(pairs, *change), 0);
 		Result again = run(before + fixed + "\n0\n", {"--check"});
+		EXPECT_EQ(lost_mapping(pairs, apply_change(pairs, *change)), "") << line;
 		EXPECT_TRUE(again.err.find(": case 4, ") == std::string::npos)
 			<< line << "\nmade as said, " << fixed << ":\n"
 			<< again.err;
@@ -473,6 +501,7 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		{"the change: a key, bound by an output",
 		 std::regex(" key -?\\d+ < -?\\d+ \\(pair")},
 		{"the change: a key and an output", std::regex(" key .* & output ")},
+		{"the change: a key past other pairs' keys", std::regex("\\(taken ")},
 		{"the change: a negative output", std::regex(" output -?\\d+ < 0$")},
 		{"the change: an output not below a key", std::regex(" >= pair \\d+ key -?\\d+$")},
 	};
@@ -634,9 +663,47 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 				<< "made as said, the change leaves the case wrong: " << texts[c]
 				<< "\nbecame: " << line;
 		}
+		for (size_t c : fixes)
+			EXPECT_EQ(lost_mapping(cases[c], fixed[c]), "")
+				<< "made as said, the change loses a mapping: " << texts[c];
+
+		// A case that several pairs break, alone: each round makes a change
+		// as said, and within as many rounds as breakers the case is
+		// right, with no mapping lost on the way. Up to three cases of two
+		// to eight breakers a stream, each round a run of its own.
+		for (size_t c = 0, tried = 0; c < cases.size() && tried < 3; c++) {
+			size_t breakers = breaking_pairs(cases[c]).size();
+			if (breakers < 2 || breakers > 8)
+				continue;
+			tried++;
+			auto now = cases[c];
+			size_t round = 0;
+			for (;; round++) {
+				std::string err = run(case_line(now, 0) + " 0", {"--check"}).err;
+				if (err.empty())
+					break;
+				auto change = read_change(err.substr(0, err.find('\n')));
+				ASSERT_TRUE(change.has_value()) << err;
+				if (round == breakers)
+					break;
+				now = apply_change(now, *change);
+				EXPECT_EQ(lost_mapping(cases[c], now), "")
+					<< "in round " << round + 1 << " of " << texts[c] << ": "
+					<< err;
+			}
+			EXPECT_LT(round, breakers + 1)
+				<< texts[c] << " is still wrong after " << breakers << " rounds";
+			counts["several breakers"]++;
+			counts["several breakers, rounds"] += (int)round;
+		}
 	}
 	// The mix, for whoever reads the log.
-	std::vector<std::string> names{right, alone, "--fit would fit", "--fit would not fit"};
+	std::vector<std::string> names{right,
+				       alone,
+				       "--fit would fit",
+				       "--fit would not fit",
+				       "several breakers",
+				       "several breakers, rounds"};
 	for (auto &[kind, re] : kinds)
 		names.push_back(kind);
 	for (auto &kind : fixed_kinds)

@@ -278,15 +278,32 @@ std::optional<Change> read_change(const std::string &whole)
 		c.key = true;
 		if (!number(&c.key_now) || !take(" is below ") || !number(&c.key_bound))
 			return std::nullopt;
-		if (take(" (its shifted key must be above ")) {
+		bool why = take(" (");
+		if (why && take("so that its shifted key is above ")) {
 			if (take("its new output "))
 				c.reason_pair = c.pair, c.reason_new = true;
 			else if (take("its output "))
 				c.reason_pair = c.pair;
 			else if (!pair(&c.reason_pair) || !take("output "))
 				return std::nullopt;
-			if (!number(&c.reason_output) || !take(")"))
+			if (!number(&c.reason_output))
 				return std::nullopt;
+			why = take("; ");
+			if (!why && !take(")"))
+				return std::nullopt;
+		}
+		if (why) {
+			long long to;
+			c.taken = true;
+			if (!number(&c.taken_from))
+				return std::nullopt;
+			if (take(" is ")) {
+				if (!pair(&c.taken_pair) || !take("key)"))
+					return std::nullopt;
+			} else if (!take(" to ") || !number(&to) || to != c.key_bound - 1 ||
+				   !take(" are other pairs' keys)")) {
+				return std::nullopt;
+			}
 		}
 		if (at == line.size())
 			return c;
@@ -357,6 +374,24 @@ std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Ch
 	// higher would not.
 	if (c.key && (c.key_bound < INT_MIN || c.key_bound > INT_MAX - 1000))
 		return "the key's bound is outside what a key can be";
+	// The keys passed over are other pairs', each; the bound is none.
+	auto other = [&](long long k) {
+		for (size_t p = 0; p < pairs.size(); p++)
+			if (p != j && pairs[p].first == k)
+				return p;
+		return Change::none;
+	};
+	long long least = c.taken ? c.taken_from : c.key_bound; // the bound the rule sets
+	if (c.key && other(c.key_bound) != Change::none)
+		return "the key's bound is pair " + std::to_string(other(c.key_bound) + 1) +
+		       "'s key";
+	if (c.taken &&
+	    (least >= c.key_bound || (c.taken_pair != Change::none) != (least + 1 == c.key_bound) ||
+	     (c.taken_pair != Change::none && other(least) != c.taken_pair)))
+		return "the keys passed over are not as named";
+	for (long long k = least; c.taken && k < c.key_bound; k++)
+		if (other(k) == Change::none)
+			return "key " + std::to_string(k) + ", passed over, is no other pair's";
 	auto fixed = apply_change(pairs, c);
 	auto keeps = [&](const std::vector<std::pair<int, int>> &now) {
 		if (breaks_rule(now, j))
@@ -370,12 +405,14 @@ std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Ch
 	};
 	if (!keeps(fixed))
 		return "made at its bounds, the change leaves the rule broken";
-	if (c.key && c.key_bound > -999) {
+	if (c.key && least > -999) {
 		auto lower = fixed;
-		lower[j].first--;
+		lower[j].first = (int)least - 1;
 		if (keeps(lower))
-			return "a key one below the bound would do";
+			return "a key one below the bound the rule sets would do";
 	}
+	if (c.key && least < -999)
+		return "a bound below -999";
 	if (c.output == Change::TOO_HIGH) {
 		auto higher = fixed;
 		higher[j].second++;
@@ -384,13 +421,30 @@ std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Ch
 	}
 
 	// The reason for a key's bound above -999: the output that sets it.
-	if (c.key && (c.key_bound > -999) != (c.reason_pair != Change::none))
-		return c.key_bound > -999 ? "no reason for a key's bound above -999"
-					  : "a reason for the bound -999";
+	if (c.key && (least > -999) != (c.reason_pair != Change::none))
+		return least > -999 ? "no reason for a key's bound above -999"
+				    : "a reason for the bound -999";
 	if (c.reason_pair != Change::none &&
 	    (c.reason_pair >= pairs.size() || fixed[c.reason_pair].second != c.reason_output ||
-	     c.reason_output + 1 - 1000 != c.key_bound ||
+	     c.reason_output + 1 - 1000 != least ||
 	     c.reason_new != (c.reason_pair == j && c.output != Change::KEPT)))
 		return "the reason does not name the output that sets the key's bound";
+	return "";
+}
+
+std::string lost_mapping(const std::vector<std::pair<int, int>> &before,
+			 const std::vector<std::pair<int, int>> &after)
+{
+	auto first = [](const std::vector<std::pair<int, int>> &pairs, size_t p) {
+		for (size_t q = 0; q < p; q++)
+			if (pairs[q].first == pairs[p].first)
+				return q;
+		return p;
+	};
+	for (size_t p = 0; p < before.size(); p++)
+		if (size_t q = first(after, p); first(before, p) == p && q != p)
+			return "pair " + std::to_string(p + 1) + "'s key " +
+			       std::to_string(after[p].first) + " is now pair " +
+			       std::to_string(q + 1) + "'s";
 	return "";
 }

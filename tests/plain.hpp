@@ -30,12 +30,14 @@ bool breaks_rule(const std::vector<std::pair<int, int>> &pairs, size_t j);
 std::vector<size_t> breaking_pairs(const std::vector<std::pair<int, int>> &pairs);
 
 // The change that a --check line names, its last clause, as read:
-//   change pair J: its key K is below B [(REASON)] [and OUTPUT]
+//   change pair J: its key K is below B [(WHY)] [and OUTPUT]
 //   change pair J: OUTPUT
 // where OUTPUT is "its output O is below 0", "its output O is not below pair
 // Q's shifted key S" or "its output O is not below the largest shifted key
-// S", and REASON is "its shifted key must be above pair M's output V", or
-// "above its output V" or "above its new output V" for pair J's own.
+// S"; WHY is REASON, TAKEN or both, "REASON; TAKEN"; REASON is "so that its
+// shifted key is above pair M's output V", or "above its output V" or "above
+// its new output V" for pair J's own; and TAKEN, the keys passed over below
+// B, is "L is pair P's key" or "L to B-1 are other pairs' keys".
 struct Change {
 	static constexpr size_t none = (size_t)-1;
 	size_t pair = none; // J, from 0
@@ -44,6 +46,9 @@ struct Change {
 	size_t reason_pair = none; // M, from 0 (J for its own); none: no reason given
 	bool reason_new = false;   // "its new output"
 	long long reason_output = 0;
+	bool taken = false;       // keys passed over: from taken_from to key_bound - 1
+	long long taken_from = 0; // L
+	size_t taken_pair = none; // P, from 0, where one key is passed over
 	enum { KEPT, NEGATIVE, TOO_HIGH } output = KEPT; // the output is named, and how
 	long long out_now = 0;
 	size_t above_pair = none; // Q, from 0; none: the largest shifted key there is
@@ -66,6 +71,13 @@ std::vector<std::pair<int, int>> apply_change(std::vector<std::pair<int, int>> p
 // that its output is not below; be the one pair that breaks it where only
 // one does; and give bounds that, met together, make the pair keep the rule
 // and every output that kept it still keep it, where a key one lower or an
-// output one higher would not; and a reason, where the key's bound is above
-// -999, that names the output that sets it.
+// output one higher would not, but for keys of other pairs, which a key's
+// bound passes over, each named; and a reason, where the bound the rule
+// sets is above -999, that names the output that sets it.
 std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Change &c);
+
+// The first pair of BEFORE, a case, with its key that is no longer the first
+// of its key in AFTER, the same case changed, and so maps to another pair's
+// output: "pair P" and how; empty if none.
+std::string lost_mapping(const std::vector<std::pair<int, int>> &before,
+			 const std::vector<std::pair<int, int>> &after);
