@@ -29,9 +29,10 @@ static int64_t shifted(int i)
 // A step that multiplies by 0 and does not divide by 0 leaves every value as
 // it is, but for -2147483648 divided by -1: it is idle. Of the other steps:
 static int minfrom[CAP + 1]; // the smallest divisor from each step on
-static int minto[CAP + 1];   // the smallest divisor before each step
 static int busy[CAP + 1];    // the first from each step on (n: none)
-static int own[CAP];         // the first step that works on each slot (-1: none)
+// Of every step:
+static int minto[CAP + 1]; // the smallest divisor before each step
+static int own[CAP];       // the first step that works on each slot (-1: none)
 
 enum fault { OK, DIV0, QUOTIENT, PRODUCT, DIFFERENCE };
 
@@ -103,9 +104,11 @@ static bool maps_right(int i)
 		else if (!floor && shadowed(i))
 			return true;
 		for (;; s++) {
+			if (y >= 0 && y < minfrom[s])
+				break;
 			if (y != INT_MIN)
 				s = busy[s];
-			if (s == n || (y >= 0 && y < minfrom[s]))
+			if (s == n)
 				break;
 			if ((y >= 0 && y < steps[s].divisor) ||
 			    run_step(s, floor, &y, &q, &p, &inexact) == OK)
@@ -347,11 +350,12 @@ int check_program(int n_, const int *key_, const int *out_, const step *steps_, 
 	minto[0] = minfrom[n] = INT_MAX;
 	busy[n] = n;
 	for (int s = 0; s < n; s++)
-		minto[s + 1] = std::min(minto[s], idle(s) ? INT_MAX : steps[s].divisor);
+		minto[s + 1] = std::min(minto[s], steps[s].divisor);
 	std::fill(own, own + n, -1);
 	for (int s = n - 1; s >= 0; s--) {
-		minfrom[s] = std::min(idle(s) ? INT_MAX : steps[s].divisor, minfrom[s + 1]);
-		busy[s] = idle(s) ? busy[s + 1] : s;
+		bool still = idle(s);
+		minfrom[s] = std::min(still ? INT_MAX : steps[s].divisor, minfrom[s + 1]);
+		busy[s] = still ? busy[s + 1] : s;
 		if (steps[s].slot < n)
 			own[steps[s].slot] = s;
 	}
