@@ -326,8 +326,9 @@ TEST(Check, KeyAcrossInputBlocks)
 
 TEST(Check, VerdictsShareTheWritesOfThePrograms)
 {
-	// Every case is wrong: its verdict goes out with the programs, not
-	// with a write call of its own.
+	// Every case is wrong: its line waits, and goes out in one write call
+	// with the lines gathered since, right after the programs that it
+	// follows, not in a write call of its own.
 	std::string input;
 	for (int i = 0; i < 20000; i++)
 		input += "1 -1000 4\n";
@@ -346,11 +347,13 @@ TEST(Check, VerdictsShareTheWritesOfThePrograms)
 			close(fd);
 	}
 	if (writes[0] < 0)
-		GTEST_SKIP() << "this system does not count a process's write calls";
+		GTEST_SKIP() << "the write calls of an ended process are in /proc/PID/io, "
+				"which only a user who may trace any process (root) can read";
 	// Each time the programs go out (as often as without --check), the
-	// verdicts go out after them; a buffer of verdicts that fills first
-	// sends both out. So: twice the write calls of a plain run, and a pair
-	// for each buffer of verdicts (taken here as 128 KiB), not one a verdict.
+	// lines gathered since go out after them; a buffer of lines that fills
+	// first sends both out. So: twice the write calls of a plain run, and a
+	// pair for each buffer of lines (256 KiB; taken here as 128 KiB), not
+	// one a line.
 	EXPECT_LE(writes[1], 2 * writes[0] + (long)lines.size() / 65536 + 2)
 		<< writes[0] << " write calls without --check, " << writes[1] << " with it, for "
 		<< lines.size() << " bytes of verdicts";

@@ -40,7 +40,8 @@ Result run(const std::string &input, const std::vector<std::string> &args = {});
 // Runs mapgen with the given descriptors as its standard streams; a
 // descriptor of -1 leaves that stream closed. Output sent to OUT or ERR is
 // not captured. With WRITES, *WRITES is the number of write calls the tool
-// made, or -1 where the system does not tell.
+// made, from its /proc/PID/io once it has ended; or -1 where that cannot be
+// read, as for a user who may not trace any process.
 int run_fds(int in, int out, int err, const std::vector<std::string> &args = {},
 	    const std::vector<Refusal> &refuse = {}, long *writes = nullptr);
 
