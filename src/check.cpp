@@ -66,7 +66,7 @@ static fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, boo
 		*inexact = true;
 		*q -= floor;
 	}
-	if (*q < INT_MIN || *q > INT_MAX)
+	if (*q > INT_MAX) // only -2147483648 / -1; rounding down stays in range
 		return QUOTIENT;
 	*p = *q * steps[s].multiplier;
 	if (*p < INT_MIN || *p > INT_MAX)

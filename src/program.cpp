@@ -51,7 +51,7 @@ enum {
 static_assert(IBUFSZ >= 1, "the input buffer needs a byte");
 static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 
-// The program text around the numbers. The prologue's 1000 is SHIFT.
+// The program text around the numbers. The prologue's number is SHIFT.
 static constexpr char PROLOGUE[] = "NUM 1000\nADD\n", DUP_NUM[] = "DUP\nNUM ",
 		      DIV_NUM[] = "\nDIV\nNUM ", MUL_SUB[] = "\nMUL\nSUB\n", EPILOGUE[] = "END\n\n";
 // A fitted program's prologue and epilogue at their longest (see put_fitted).
@@ -65,6 +65,14 @@ static constexpr size_t STEPMAX =
 static constexpr size_t PROGMAX =
 	sizeof FIT_PROLOGUE_MAX - 1 + CAP * STEPMAX + sizeof FIT_EPILOGUE_MAX - 1;
 static_assert(STEPMAX == 47 && OBUFSZ >= PROGMAX);
+static constexpr int prologue_number()
+{
+	int v = 0;
+	for (const char *p = PROLOGUE + sizeof "NUM " - 1; *p != '\n'; p++)
+		v = v * 10 + (*p - '0');
+	return v;
+}
+static_assert(prologue_number() == SHIFT, "the prologue adds the key shift");
 
 // The case table, the step registers, and where each pair's key was read.
 static int n, a[CAP], b[CAP];
