@@ -23,6 +23,7 @@
 // standard streams are files in memory, and its exit returns here by
 // longjmp. Every ten seconds the harness says how many runs it has made.
 
+#include "../tests/judge.hpp"
 #include "../tests/machine.hpp"
 #include "../tests/plain.hpp"
 

@@ -1,6 +1,7 @@
 // mapgen --check: the same programs, and a line for each case whose program
 // maps a key of the case to anything but its output. The tests compare the
 // facts of each line, not its words: facts() turns the words into symbols.
+#include "judge.hpp"
 #include "plain.hpp"
 #include "support.hpp"
 
