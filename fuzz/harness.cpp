@@ -15,7 +15,8 @@
 //     each way in which it does, and bounds that make it keep the rule;
 //   - where one pair alone breaks the rule, the change made as the line says
 //     makes the case right: run again with it, --check says nothing of it;
-//     and every pair that was the first of its key still is (lost_mapping());
+//     and every pair that was the first of its key still is (lost_mapping()),
+//     unless the line says that every key the rule allows is another pair's;
 //   - --fit writes what the plain reading writes as --fit, every case that
 //     fits gets a program that the tests' machine finds right, and --fit
 //     --check reports only the cases that --fit reports (check_fit()).
@@ -256,7 +257,7 @@ void check_changes(const std::string &lines, std::vector<std::string> tokens)
 		if (breaking_pairs(cases[c].pairs).size() != 1)
 			continue;
 		auto changed = apply_change(cases[c].pairs, *change);
-		if (!lost_mapping(cases[c].pairs, changed).empty())
+		if (!change->taken_all && !lost_mapping(cases[c].pairs, changed).empty())
 			broken("made as said, the change loses a pair's mapping");
 		auto now = changed[change->pair];
 		tokens[cases[c].at + 1 + 2 * change->pair] = std::to_string(now.first);

@@ -284,8 +284,12 @@ static void say_change(int j)
 		// that no other pair has: made so, the pair keeps its mapping and
 		// no other pair loses one.
 		int64_t least = std::max<int64_t>(most, 0) + 1 - SHIFT, b = least;
-		while (b < INT_MAX - SHIFT && key_of_other(b, j) >= 0)
+		while (b <= INT_MAX - SHIFT && key_of_other(b, j) >= 0)
 			b++;
+		bool none =
+			b > INT_MAX - SHIFT; // then the rule's bound, which no change keeps whole
+		if (none)
+			b = least;
 		say("its key %d is below %lld", key[j], (long long)b);
 		if (most > 0 && m != j)
 			say(" (so that its shifted key is above pair %d's output %lld", m + 1,
@@ -293,14 +297,16 @@ static void say_change(int j)
 		else if (most > 0)
 			say(" (so that its shifted key is above its %soutput %lld",
 			    above ? "new " : "", (long long)most);
-		if (b > least)
+		if (b > least || none)
 			say(most > 0 ? "; " : " (");
-		if (b == least + 1)
+		if (none)
+			say("every key from %lld up is another pair's", (long long)least);
+		else if (b == least + 1)
 			say("%lld is pair %d's key", (long long)least, key_of_other(least, j) + 1);
 		else if (b > least)
 			say("%lld to %lld are other pairs' keys", (long long)least,
 			    (long long)b - 1);
-		if (most > 0 || b > least)
+		if (most > 0 || b > least || none)
 			say(")");
 		if (below0 || above)
 			say(" and ");

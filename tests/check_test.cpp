@@ -33,7 +33,9 @@ std::string said(const Change &c)
 			f += " (pair " + std::to_string(c.reason_pair + 1) +
 			     (c.reason_new ? " new" : "") + " output " +
 			     std::to_string(c.reason_output) + ")";
-		if (c.taken)
+		if (c.taken_all)
+			f += " (taken all from " + std::to_string(c.taken_from) + ")";
+		else if (c.taken)
 			f += " (taken " + std::to_string(c.taken_from) +
 			     (c.taken_pair != Change::none
 				      ? " by pair " + std::to_string(c.taken_pair + 1)
@@ -235,6 +237,13 @@ TEST(Check, Table)
 		{"a key's bound that is another pair's key", "2 -2000 5 0 999 0", 3,
 		 "1:3: case 1, pair 1: -2000 -> -999 not 5; @1 /1000 pair 2: -1000 -> -999 not -1000; "
 		 "pair 1 key -2000 < 1 (pair 2 output 999) (taken 0 by pair 2) (fit)\n"},
+		// Where every key the rule allows is taken, the line says so: no
+		// change of the key then keeps every mapping.
+		{"every key the rule allows is another pair's", "2 -1001 5 2147482647 2147483646 0",
+		 3,
+		 "1:3: case 1, pair 1: -1001 -> -1 not 5 | -> 0 not 5; f: @1 /2147483647 pair 2: -1 -> "
+		 "0 not -1; pair 1 key -1001 < 2147482647 (pair 2 output 2147483646) (taken all from "
+		 "2147482647)\n"},
 		{"a key's bound past other pairs' keys", "3 -2000 5 -999 1 -998 2 0", 3,
 		 "1:3: case 1, pair 1: -2000 -> -1000 not 5; unhandled 1; pair 1 key -2000 < -997 "
 		 "(taken -999..-998) & output 5 >= pair 2 key 1 (fit)\n"},
@@ -602,7 +611,7 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 		std::string want_err, got_err, line;
 		Slots slots;
 		auto fixed = cases; // with the change made where one pair breaks the rule
-		std::set<size_t> fixes;
+		std::set<size_t> fixes, taken_all;
 		for (size_t c = 0; c < cases.size(); c++) {
 			size_t pair = 0;
 			std::string v = expected_facts(progs[c], cases[c], slots, &pair);
@@ -646,6 +655,8 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 			counts[alone]++;
 			fixed[c] = apply_change(cases[c], *change);
 			fixes.insert(c);
+			if (change->taken_all)
+				taken_all.insert(c);
 			counts["fixed, " + fixed_kinds[change->key ? change->output != Change::KEPT
 						       : change->output == Change::NEGATIVE ? 2
 											    : 3]]++;
@@ -667,9 +678,14 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 				<< "made as said, the change leaves the case wrong: " << texts[c]
 				<< "\nbecame: " << line;
 		}
-		for (size_t c : fixes)
-			EXPECT_EQ(lost_mapping(cases[c], fixed[c]), "")
-				<< "made as said, the change loses a mapping: " << texts[c];
+		// No mapping lost, but where the line says that every key the
+		// rule allows is another pair's.
+		for (size_t c : fixes) {
+			if (!taken_all.count(c)) {
+				EXPECT_EQ(lost_mapping(cases[c], fixed[c]), "")
+					<< "made as said, the change loses a mapping: " << texts[c];
+			}
+		}
 
 		// A case that several pairs break, alone: each round makes a change
 		// as said, and within as many rounds as breakers the case is
@@ -682,20 +698,21 @@ TEST(Check, AgreesWithTheInterpreterOnRandomStreams)
 			tried++;
 			auto now = cases[c];
 			size_t round = 0;
+			bool stuck = false; // no change keeps every mapping: the line says so
 			for (;; round++) {
 				std::string err = run(case_line(now, 0) + " 0", {"--check"}).err;
 				if (err.empty())
 					break;
 				auto change = read_change(err.substr(0, err.find('\n')));
 				ASSERT_TRUE(change.has_value()) << err;
-				if (round == breakers)
+				if (round == breakers || (stuck = change->taken_all))
 					break;
 				now = apply_change(now, *change);
 				EXPECT_EQ(lost_mapping(cases[c], now), "")
 					<< "in round " << round + 1 << " of " << texts[c] << ": "
 					<< err;
 			}
-			EXPECT_LT(round, breakers + 1)
+			EXPECT_TRUE(stuck || round < breakers + 1)
 				<< texts[c] << " is still wrong after " << breakers << " rounds";
 			counts["several breakers"]++;
 			counts["several breakers, rounds"] += (int)round;

@@ -103,7 +103,12 @@ std::optional<Change> read_change(const std::string &whole)
 			if (!why && !take(")"))
 				return std::nullopt;
 		}
-		if (why) {
+		if (why && take("every key from ")) {
+			c.taken = c.taken_all = true;
+			if (!number(&c.taken_from) || c.taken_from != c.key_bound ||
+			    !take(" up is another pair's)"))
+				return std::nullopt;
+		} else if (why) {
 			long long to;
 			c.taken = true;
 			if (!number(&c.taken_from))
@@ -193,14 +198,18 @@ std::string wrong_change(const std::vector<std::pair<int, int>> &pairs, const Ch
 		return Change::none;
 	};
 	long long least = c.taken ? c.taken_from : c.key_bound; // the bound the rule sets
-	if (c.key && other(c.key_bound) != Change::none)
+	for (long long k = least; c.taken_all && k <= INT_MAX - 1000; k++)
+		if (other(k) == Change::none)
+			return "key " + std::to_string(k) +
+			       " is free, though said to be another pair's";
+	if (c.key && !c.taken_all && other(c.key_bound) != Change::none)
 		return "the key's bound is pair " + std::to_string(other(c.key_bound) + 1) +
 		       "'s key";
-	if (c.taken &&
+	if (c.taken && !c.taken_all &&
 	    (least >= c.key_bound || (c.taken_pair != Change::none) != (least + 1 == c.key_bound) ||
 	     (c.taken_pair != Change::none && other(least) != c.taken_pair)))
 		return "the keys passed over are not as named";
-	for (long long k = least; c.taken && k < c.key_bound; k++)
+	for (long long k = least; c.taken && !c.taken_all && k < c.key_bound; k++)
 		if (other(k) == Change::none)
 			return "key " + std::to_string(k) + ", passed over, is no other pair's";
 	auto fixed = apply_change(pairs, c);

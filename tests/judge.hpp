@@ -26,7 +26,9 @@ std::vector<size_t> breaking_pairs(const std::vector<std::pair<int, int>> &pairs
 // S"; WHY is REASON, TAKEN or both, "REASON; TAKEN"; REASON is "so that its
 // shifted key is above pair M's output V", or "above its output V" or "above
 // its new output V" for pair J's own; and TAKEN, the keys passed over below
-// B, is "L is pair P's key" or "L to B-1 are other pairs' keys".
+// B, is "L is pair P's key" or "L to B-1 are other pairs' keys", or where no
+// key from the rule's bound up is free, "every key from B up is another
+// pair's": then no change of the key keeps every mapping.
 struct Change {
 	static constexpr size_t none = (size_t)-1;
 	size_t pair = none; // J, from 0
@@ -38,6 +40,7 @@ struct Change {
 	bool taken = false;       // keys passed over: from taken_from to key_bound - 1
 	long long taken_from = 0; // L
 	size_t taken_pair = none; // P, from 0, where one key is passed over
+	bool taken_all = false;   // every key from L up is another pair's
 	enum { KEPT, NEGATIVE, TOO_HIGH } output = KEPT; // the output is named, and how
 	long long out_now = 0;
 	size_t above_pair = none; // Q, from 0; none: the largest shifted key there is
