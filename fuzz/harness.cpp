@@ -58,8 +58,8 @@ static int tool_status;
 
 // Every global of the tool, static locals included, goes into two sections
 // that fuzz/state.ld brackets with symbols, so that reset() restores them
-// all, whatever globals the tool has; those of the checker, which has no
-// exit and no main, through fuzz/checker.cpp. Two things stay outside that
+// all, whatever globals the tool has (the checker keeps its state in a value
+// on its own stack, and is linked as it is). Two things stay outside that
 // reset, and neither happens today: state kept by the C library (getopt_long's
 // is restarted by setting optind to 0), and an exit from inside the C library,
 // which the #define of exit does not reach.
