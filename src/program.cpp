@@ -274,6 +274,28 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 	return out;
 }
 
+// What the bad token in echo is, with what to do, where an editor or a copy
+// from a document made it: a byte order mark, UTF-16, a typographic dash for
+// a minus sign. Empty for any other.
+static const char *what_it_is(void)
+{
+	auto starts = [](const char *bytes, size_t len) {
+		return echolen >= len && memcmp(echo, bytes, len) == 0;
+	};
+	// A digit or sign beside a NUL: a character of UTF-16, low or high byte first.
+	auto wide = [](unsigned char c, unsigned char d) {
+		return c == 0 && (strchr("0123456789+-", d) != nullptr && d != 0);
+	};
+	if (starts("\xef\xbb\xbf", 3))
+		return ", which starts with a UTF-8 byte order mark: save the file without it";
+	if (starts("\xff\xfe", 2) || starts("\xfe\xff", 2) ||
+	    (echolen >= 2 && (wide(echo[0], echo[1]) || wide(echo[1], echo[0]))))
+		return ", which looks like UTF-16 text: save the file as ASCII";
+	if (starts("\xe2\x88\x92", 3) || starts("\xe2\x80\x93", 3))
+		return ", which starts with a typographic dash: write - for a minus sign";
+	return "";
+}
+
 // Reads the next integer into *v and notes where it started: any token, across
 // input blocks. Returns false at the end of the input; ends the run on a token
 // that is no 32-bit integer.
@@ -332,10 +354,8 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 				break;
 			tok = ibuf;
 		}
-		// A byte order mark, as some editors save, is named for what it is.
-		bool bom = echolen >= 3 && memcmp(echo, "\xef\xbb\xbf", 3) == 0;
 		fail_at(line, token_col(), "expected an integer, found %s%s", quoted(echo, echolen),
-			bom ? ", which starts with a UTF-8 byte order mark" : "");
+			what_it_is());
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);
@@ -601,7 +621,8 @@ static void parse_options(int argc, char **argv)
 				"or seek, 2 on a bad argument, 3 if a program written is wrong (found\n"
 				"by --check, or a case that --fit cannot fit).\n"
 				"\n"
-				"Full documentation: man mapgen\n");
+				"Full documentation: man mapgen (in a build tree: man -l "
+				"build/release/mapgen.1)\n");
 		case 'v':
 			put_and_exit(
 				"mapgen " MAPGEN_VERSION "\n"
@@ -615,8 +636,14 @@ static void parse_options(int argc, char **argv)
 	if (!operand && optind < argc) // after "--"
 		operand = argv[optind];
 	if (operand) {
-		message("mapgen: unexpected argument %s",
-			quoted((const unsigned char *)operand, strlen(operand)));
+		// A name the shell takes as it is, or FILE.
+		bool plain =
+			*operand != '-' && strspn(operand, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+							   "abcdefghijklmnopqrstuvwxyz"
+							   "0123456789._/+-") == strlen(operand);
+		message("mapgen: unexpected argument %s; to read cases from a file: mapgen < %s",
+			quoted((const unsigned char *)operand, strlen(operand)),
+			plain ? operand : "FILE");
 		usage_error();
 	}
 }
@@ -833,8 +860,10 @@ int main(int argc, char **argv)
 			break;
 		ncase++;
 		if (n > CAP)
-			fail_at(line, token_col(), "case %llu has %d pairs; at most %d fit",
-				(unsigned long long)ncase, n, CAP);
+			fail_at(line, token_col(),
+				"case %llu has %d pairs; at most %d fit: split it into cases of %d "
+				"pairs or fewer",
+				(unsigned long long)ncase, n, CAP, CAP);
 		int refused = -1; // the first pair for which a plain run ends the run
 		for (int i = 0; i < n; i++) {
 			if (!read_int(&key[i]))

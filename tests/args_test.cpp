@@ -19,9 +19,10 @@ const std::string version = "mapgen " MAPGEN_VERSION "\n"
 
 const std::string hint = "Try 'mapgen --help' for more information.\n";
 
-std::string refused(const std::string &arg)
+std::string refused(const std::string &arg, const std::string &file = "FILE")
 {
-	return "mapgen: unexpected argument \"" + arg + "\"\n" + hint;
+	return "mapgen: unexpected argument \"" + arg + "\"; to read cases from a file: mapgen < " +
+	       file + "\n" + hint;
 }
 
 TEST(Arguments, Table)
@@ -50,7 +51,9 @@ TEST(Arguments, Table)
 		{{"--fit=1"}, 2, "", "mapgen: option '--fit' doesn't allow an argument\n" + hint},
 		// Operands are refused, also after a lone "--"; options count
 		// wherever they stand before it.
-		{{"cases.txt"}, 2, "", refused("cases.txt")},
+		{{"cases.txt"}, 2, "", refused("cases.txt", "cases.txt")},
+		{{"my cases"}, 2, "", refused("my cases")},
+		{{"../x/c-1.txt"}, 2, "", refused("../x/c-1.txt", "../x/c-1.txt")},
 		{{"-"}, 2, "", refused("-")},
 		{{"cases.txt", "--help"}, 0, help_first, ""},
 		{{"--", "--help"}, 2, "", refused("--help")},

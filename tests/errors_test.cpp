@@ -45,20 +45,54 @@ TEST(Errors, BadInput)
 		 "1 5 7 0",
 		 "",
 		 "<stdin>:1:1: expected an integer, found \"\\xef\\xbb\\xbf1\", which starts with a "
-		 "UTF-8 byte order mark"},
+		 "UTF-8 byte order mark: save the file without it"},
 		{"the same after a blank",
 		 " \xef\xbb\xbf"
 		 "1\x15\xca\xca"
 		 "112 1",
 		 "",
 		 "<stdin>:1:2: expected an integer, found \"\\xef\\xbb\\xbf1\\x15\\xca\\xca112\", which "
-		 "starts with a UTF-8 byte order mark"},
+		 "starts with a UTF-8 byte order mark: save the file without it"},
 		{"the same on a later line",
 		 "1 5 7\n\xef\xbb\xbf"
 		 "0",
 		 p57,
 		 "<stdin>:2:1: expected an integer, found \"\\xef\\xbb\\xbf0\", which starts with a "
-		 "UTF-8 byte order mark"},
+		 "UTF-8 byte order mark: save the file without it"},
+		// UTF-16, with a byte order mark or without, either byte first; and
+		// a dash copied from a document in place of a minus sign.
+		{"UTF-16, low byte first",
+		 "\xff\xfe"
+		 "1\0 \0"
+		 "5\0"s,
+		 "",
+		 "<stdin>:1:1: expected an integer, found \"\\xff\\xfe1\\x00\", which looks like UTF-16 "
+		 "text: save the file as ASCII"},
+		{"UTF-16 without a byte order mark",
+		 "1\0 \0"
+		 "5\0"s,
+		 "",
+		 "<stdin>:1:1: expected an integer, found \"1\\x00\", which looks like UTF-16 text: save "
+		 "the file as ASCII"},
+		{"UTF-16, high byte first",
+		 "\0"
+		 "1\0 \0"
+		 "5"s,
+		 "",
+		 "<stdin>:1:1: expected an integer, found \"\\x001\\x00\", which looks like UTF-16 text: "
+		 "save the file as ASCII"},
+		{"a minus sign copied from a document",
+		 "1 5 7\n1 \xe2\x88\x92"
+		 "996 3 0",
+		 p57,
+		 "<stdin>:2:3: expected an integer, found \"\\xe2\\x88\\x92996\", which starts with a "
+		 "typographic dash: write - for a minus sign"},
+		{"an en dash",
+		 "1 \xe2\x80\x93"
+		 "5 7 0",
+		 "",
+		 "<stdin>:1:3: expected an integer, found \"\\xe2\\x80\\x935\", which starts with a "
+		 "typographic dash: write - for a minus sign"},
 		{"the same bytes later in a token", "1 5 7\n0\xef\xbb\xbf", p57,
 		 "<stdin>:2:1: expected an integer, found \"0\\xef\\xbb\\xbf\""},
 		{"quotes and backslashes", "a\"b\\c", "",
@@ -92,9 +126,9 @@ TEST(Errors, BadInput)
 		 "32-bit range"},
 		// Counts above the table.
 		{"112 pairs", "1 5 7\n\n112 1 1", p57,
-		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit"},
+		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit: split it into cases of 111 pairs or fewer"},
 		{"largest count", "2147483647", "",
-		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit"},
+		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit: split it into cases of 111 pairs or fewer"},
 		// Values that leave 32 bits in the arithmetic.
 		{"key at the top", "1 2147483647 0 0", "",
 		 "<stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when shifted "
