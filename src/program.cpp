@@ -48,7 +48,6 @@ enum {
 	MSGMAX = 1024, // bytes of a diagnostic, newline included
 	RANKMIN = 8,   // pairs from which a case is ranked rather than scanned
 };
-static_assert(IBUFSZ >= 1, "the input buffer needs a byte");
 static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 
 // The program text around the numbers. The prologue's number is SHIFT.

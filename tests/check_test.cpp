@@ -324,8 +324,8 @@ TEST(Check, TheChangeMadeAsSaidMakesTheCaseRight)
 
 TEST(Check, KeyAcrossInputBlocks)
 {
-	// The key of a wrong case ends before, at and after the first 64 KiB.
-	for (size_t at = 65530; at <= 65540; at++) {
+	// The key of a wrong case ends before, at and after the first input block.
+	for (size_t at = input_block - 6; at <= input_block + 4; at++) {
 		std::string input = "1 5 7\n" + std::string(at - 6, ' ') + "1 -1000 4 0";
 		Result r = run(input, {"--check"});
 		EXPECT_EQ(r.status, 3);

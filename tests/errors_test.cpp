@@ -207,10 +207,9 @@ TEST(Errors, EarlierProgramsAreKeptWhole)
 
 TEST(Errors, TokensAcrossInputBlocks)
 {
-	// A bad token at every offset near the end of the first 64 KiB, the
-	// tool's input block (the small-buffer build crosses 7-byte blocks
-	// everywhere).
-	for (size_t at = 65536 - 4; at <= 65536 + 2; at++) {
+	// A bad token at every offset near the end of the first input block
+	// (the small-buffer build crosses 7-byte blocks everywhere).
+	for (size_t at = input_block - 4; at <= input_block + 2; at++) {
 		SCOPED_TRACE(at);
 		std::string input = "1 5 7" + std::string(at - 5, ' ') + "123x567 9";
 		Result r = run(input);
@@ -222,10 +221,10 @@ TEST(Errors, TokensAcrossInputBlocks)
 
 TEST(Errors, PositionsAtInputBlockBoundaries)
 {
-	// Tokens and newlines on either side of the end of the first 64 KiB.
+	// Tokens and newlines on either side of the end of the first input block.
 	const std::string bad = "1?" + std::string(40, 'z'); // 42 bytes, cut at 32
 	const std::string echo = "\"1?" + std::string(30, 'z') + "\"...";
-	for (size_t at = 65536 - 3; at <= 65536 + 1; at++) {
+	for (size_t at = input_block - 3; at <= input_block + 1; at++) {
 		SCOPED_TRACE("at " + std::to_string(at));
 		// A newline as the byte at AT, then a bad token.
 		std::string nl = p57in(at) + "\n" + "  " + bad;

@@ -4,11 +4,18 @@
 
 #include "machine.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The bytes the tool of this build reads at a time (MAPGEN_INPUT_BUFFER):
+// tests put tokens across the end of the first block.
+inline constexpr size_t input_block = MAPGEN_INPUT_BUFFER;
+static_assert(input_block >= 64, "the suite is built with an input block of 64 bytes or more; "
+				 "a smaller one is tested through MAPGEN");
 
 struct Result {
 	std::string out, err;
