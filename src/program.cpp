@@ -847,7 +847,7 @@ int main(int argc, char **argv)
 {
 	parse_options(argc, argv);
 	for (;;) {
-		// Read a case: its count, then its pairs; then shift its keys.
+		// Read a case: its count, then its pairs, shifting each key.
 		if (!read_int(&n)) {
 			if (ncase > 0)
 				fail_at(endline, endcol,
