@@ -99,7 +99,10 @@ struct checker {
 	// later one is above the value, it is over; idle steps are passed over. This
 	// is the path every right case takes. A run that cannot start at its own
 	// step is a shadowed pair's, or one of a wrong case: only then is it worth
-	// looking for an earlier pair with the same key.
+	// looking for an earlier pair with the same key. A shadowed pair's run
+	// never starts at its own step: the first pair of its key, the lowest
+	// slot of that value, is chosen before it, with the key as divisor; or,
+	// where a step found no value above -1, the key is below 0.
 	bool maps_right(int i)
 	{
 		bool inexact = false;
@@ -378,10 +381,6 @@ struct checker {
 		}
 		for (int i = 0; i < n; i++) {
 			if (maps_right(i))
-				continue;
-			// A later pair of a key gives the run of its first pair, which
-			// passed: it is shadowed, not wrong.
-			if (shadowed(i))
 				continue;
 			if (size == 0)
 				return i;
