@@ -283,7 +283,7 @@ static const char *what_it_is(void)
 	};
 	// A digit or sign beside a NUL: a character of UTF-16, low or high byte first.
 	auto wide = [](unsigned char c, unsigned char d) {
-		return c == 0 && (strchr("0123456789+-", d) != nullptr && d != 0);
+		return c == 0 && d != 0 && strchr("0123456789+-", d) != nullptr;
 	};
 	if (starts("\xef\xbb\xbf", 3))
 		return ", which starts with a UTF-8 byte order mark: save the file without it";
@@ -774,12 +774,12 @@ static char *put_fitted(char *o, int64_t s, int64_t c)
 
 // --fit, once the plain program of the case is written from START to O, for
 // a case that does not keep the rule: keeps the program where it maps every
-// key of the case right all the same, else writes a fitted
-// program in its place where one fits, and returns the end of the program
-// kept. REFUSED is the pair for which a plain run ends the run (-1: none);
-// such a case, fitted, leaves each of its slots holding its output, as a
-// right program does, and the slot chosen last as it was before the case.
-// *P gets the first pair whose key the program kept maps wrong, or -1.
+// key of the case right all the same, else writes a fitted program in its
+// place where one fits, and returns the end of the program kept. REFUSED is
+// the pair for which a plain run ends the run (-1: none); such a case,
+// fitted, leaves each of its slots holding its output, as a right program
+// does, and the slot chosen last as it was before the case. *P gets the
+// first pair whose key the program kept maps wrong, or -1.
 static char *fit_case(char *start, char *o, int refused, int *p)
 {
 	int64_t s, c;
@@ -807,11 +807,11 @@ static char *fit_case(char *start, char *o, int refused, int *p)
 
 // Reports pair P of the case, whose key the program written maps wrong:
 // --check's line, which ends with a word on --fit, and with --fit alone why
-// no fitted program fits, which --fit --check adds to its line.
+// no fitted program fits, which --fit --check adds to its line. With --fit,
+// fit_case has measured the case (klo to ohi) already.
 static void report(int p)
 {
 	int64_t s, c;
-	bool fit_found = fits(&s, &c);
 	if (fit && !check)
 		message(AT "case %llu: " NO_FIT, (unsigned long long)keyline[p],
 			(unsigned long long)keycol[p], (unsigned long long)ncase, klo, khi, olo,
@@ -823,7 +823,7 @@ static void report(int p)
 	else
 		message(AT "case %llu, pair %d: %s%s", (unsigned long long)keyline[p],
 			(unsigned long long)keycol[p], (unsigned long long)ncase, p + 1, verdict,
-			fit_found ? "; or run with --fit, which keeps every pair" : "");
+			fits(&s, &c) ? "; or run with --fit, which keeps every pair" : "");
 }
 
 // --check and --fit, once the plain program of the case is written from
