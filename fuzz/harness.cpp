@@ -8,23 +8,16 @@
 //   - with 0, standard error is empty; with 1, it holds one line;
 //   - the layout changes nothing but the position in the message;
 //   - --check changes nothing but lines about cases before that message,
-//     and the status 0 to 3 where it wrote any;
-//   - the change that each of those lines names is true of its case (see
-//     wrong_change() in tests/plain.cpp): a pair that breaks the rule under
-//     which every program is right, the one that does where only one does,
-//     each way in which it does, and bounds that make it keep the rule;
-//   - where one pair alone breaks the rule, the change made as the line says
-//     makes the case right: run again with it, --check says nothing of it;
-//     and every pair that was the first of its key still is (lost_mapping()),
-//     unless the line says that every key the rule allows is another pair's;
-//   - --fit writes what the plain reading writes as --fit, every case that
-//     fits gets a program that the tests' machine finds right, and --fit
-//     --check reports only the cases that --fit reports (check_fit()).
+//     each ending with the word on --fit, and the status 0 to 3 where it
+//     wrote any;
+//   - --fit writes what the plain reading writes as --fit and ends as it
+//     does, with 0 but on input outside the format, and every program it
+//     writes maps every key of its case right on the tests' machine; --fit
+//     --check writes the same and says nothing more (check_fit()).
 // Each run starts from the tool's state at process start (see reset()), its
 // standard streams are files in memory, and its exit returns here by
 // longjmp. Every ten seconds the harness says how many runs it has made.
 
-#include "../tests/judge.hpp"
 #include "../tests/machine.hpp"
 #include "../tests/plain.hpp"
 
@@ -58,8 +51,8 @@ static int tool_status;
 
 // Every global of the tool, static locals included, goes into two sections
 // that fuzz/state.ld brackets with symbols, so that reset() restores them
-// all, whatever globals the tool has (the checker keeps its state in a value
-// on its own stack, and is linked as it is). Two things stay outside that
+// all, whatever globals the tool has (the command line, the fitting and the
+// checker keep theirs in values, and are linked as they are). Two things stay outside that
 // reset, and neither happens today: state kept by the C library (getopt_long's
 // is restarted by setting optind to 0), and an exit from inside the C library,
 // which the #define of exit does not reach.
@@ -186,11 +179,18 @@ Outcome run_plain(const std::string &input)
 	return o;
 }
 
-// The message without "mapgen: <stdin>:LINE:COLUMN: ".
+// The message without "mapgen: <stdin>:LINE:COLUMN: ", and with any other
+// place it names ("at LINE:COLUMN") as "at L:C".
 std::string message(const std::string &err)
 {
 	size_t at = err.find(": ", err.find("<stdin>:"));
-	return at == std::string::npos ? err : err.substr(at);
+	std::string m = at == std::string::npos ? err : err.substr(at);
+	for (size_t p = 0; (p = m.find(" at ", p)) != std::string::npos; p += 4) {
+		size_t end = m.find_first_not_of("0123456789:", p + 4);
+		if (end != p + 4 && m.find(':', p + 4) < end)
+			m.replace(p + 4, end - (p + 4), "L:C");
+	}
+	return m;
 }
 
 // TOKENS, one a line.
@@ -230,79 +230,10 @@ std::vector<Case> cases_of(const std::vector<std::string> &tokens)
 	return cases;
 }
 
-// The case that a --check LINE names, from 0.
-size_t case_named(const std::string &line)
-{
-	unsigned long long c = 0;
-	sscanf(line.c_str(), "mapgen: <stdin>:%*llu:%*llu: case %llu,", &c);
-	return (size_t)c - 1;
-}
-
-// Each --check line of LINES names a change true of its case in TOKENS; where
-// one pair alone breaks the rule, the tool run again with the change made
-// says nothing of that case.
-void check_changes(const std::string &lines, std::vector<std::string> tokens)
-{
-	auto cases = cases_of(tokens);
-	std::vector<bool> fixed(cases.size());
-	for (size_t at = 0, nl; at < lines.size(); at = nl + 1) {
-		nl = lines.find('\n', at);
-		std::string line = lines.substr(at, nl - at);
-		size_t c = case_named(line);
-		auto change = read_change(line);
-		if (c >= cases.size() || !change)
-			broken("--check wrote a line without a change to read");
-		if (!wrong_change(cases[c].pairs, *change).empty())
-			broken("--check names a change that is not true of the case");
-		if (breaking_pairs(cases[c].pairs).size() != 1)
-			continue;
-		auto changed = apply_change(cases[c].pairs, *change);
-		if (!change->taken_all && !lost_mapping(cases[c].pairs, changed).empty())
-			broken("made as said, the change loses a pair's mapping");
-		auto now = changed[change->pair];
-		tokens[cases[c].at + 1 + 2 * change->pair] = std::to_string(now.first);
-		tokens[cases[c].at + 2 + 2 * change->pair] = std::to_string(now.second);
-		fixed[c] = true;
-	}
-	if (std::find(fixed.begin(), fixed.end(), true) == fixed.end())
-		return;
-	std::string again = run_tool(one_per_line(tokens), true).err;
-	for (size_t at = 0, nl; (nl = again.find('\n', at)) != std::string::npos; at = nl + 1)
-		if (size_t c = case_named(again.substr(at, nl - at)); c < fixed.size() && fixed[c])
-			broken("made as said, the change leaves the case wrong");
-}
-
-// Whether a fitted program fits PAIRS: the keys' spread plus the outputs'
-// below INT_MAX.
-bool spreads_fit(const std::vector<std::pair<int, int>> &pairs)
-{
-	long long klo = INT_MAX, khi = INT_MIN, olo = INT_MAX, ohi = INT_MIN;
-	for (auto [k, o] : pairs) {
-		klo = std::min<long long>(klo, k), khi = std::max<long long>(khi, k);
-		olo = std::min<long long>(olo, o), ohi = std::max<long long>(ohi, o);
-	}
-	return (khi - klo) + (ohi - olo) < INT_MAX;
-}
-
-// TEXT without its lines that hold WORDS, and their count in *COUNT.
-std::string without(const std::string &text, const char *words, size_t *count)
-{
-	std::string rest;
-	*count = 0;
-	for (size_t at = 0, nl; at < text.size(); at = nl + 1) {
-		nl = std::min(text.find('\n', at), text.size());
-		if (text.find(words, at) < nl)
-			++*count;
-		else
-			rest += text.substr(at, nl + 1 - at);
-	}
-	return rest;
-}
-
-// --fit writes what the plain reading writes as --fit, and ends as it does;
-// the program of every case that fits maps every key right on the tests'
-// machine; and --fit --check writes the same, with a line only where --fit
-// reports a case that no shift fits.
+// --fit writes what the plain reading writes as --fit, and ends as it does:
+// with 0, but with 1 and its one message on input outside the format; every
+// program it writes maps every key of its case right on the tests' machine;
+// and --fit --check writes and says the same.
 void check_fit(const std::string &input, const std::vector<std::string> &tokens)
 {
 	Outcome fitted = run_tool(input, false, true), model{0, "", ""};
@@ -313,17 +244,12 @@ void check_fit(const std::string &input, const std::vector<std::string> &tokens)
 	size_t c = 0;
 	for (size_t at = 0, end; (end = fitted.out.find("END\n\n", at)) != std::string::npos;
 	     at = end + 5, c++)
-		if (c < cases.size() && !cases[c].pairs.empty() && spreads_fit(cases[c].pairs) &&
+		if (c < cases.size() &&
 		    !mapping_fault(fitted.out.substr(at, end + 5 - at), cases[c].pairs).empty())
-			broken("--fit wrote a wrong program for a case that fits");
+			broken("--fit wrote a wrong program");
 	Outcome both = run_tool(input, true, true);
-	if (both.status != fitted.status || both.out != fitted.out)
-		broken("--fit --check changed the programs or the status");
-	size_t reported, checked;
-	if (without(both.err, "no key shift fits", &checked) !=
-		    without(fitted.err, "no key shift fits", &reported) ||
-	    checked != reported)
-		broken("--fit --check reports other cases than --fit");
+	if (both.status != fitted.status || both.out != fitted.out || both.err != fitted.err)
+		broken("--fit --check writes or says other than --fit");
 }
 
 // Runs the tool on INPUT and on its tokens one per line; checks both.
@@ -376,9 +302,9 @@ void try_input(const std::string &input)
 	for (size_t at = 0, nl; at < lines.size(); at = nl + 1)
 		if ((nl = lines.find('\n', at)) == std::string::npos ||
 		    lines.compare(at, 16, "mapgen: <stdin>:") != 0 ||
-		    lines.find(": case ", at) > nl)
+		    lines.find(": case ", at) > nl ||
+		    !lines.substr(at, nl - at).ends_with("; run with --fit for a right program"))
 			broken("--check wrote a line that is not a case's verdict");
-	check_changes(lines, tokens);
 	check_fit(input, tokens);
 }
 

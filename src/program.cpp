@@ -2,13 +2,12 @@
 // each case, a program for a small stack machine that maps the keys of the
 // case to their outputs.
 //
-// The tool is one loop in main with two stages: read a case into the fixed
-// tables, then write its program. Input and output go through fixed buffers
-// and plain read(2) and write(2); nothing is allocated. With --check, main
-// hands each case and its program to the checker (check.cpp) and reports
-// the line that it hands back. With --fit, a case whose program the checker
-// finds wrong gets a fitted program in its place: the same shape, with a key
-// shift and an output offset chosen for the case (fit_case).
+// main is one loop of two stages: read_case reads a case into the fixed
+// tables, write_program writes its program. Input and output go through
+// fixed buffers and plain read(2) and write(2); nothing is allocated. With
+// --fit or --check, judge hands the case to the fitting (fit.cpp) and the
+// checker (check.cpp), which hand back values: the program to write in
+// place of a wrong one, or what is wrong with a program.
 
 // Offsets of 64 bits on every target, so that a file of 2 GiB or more on
 // standard input is no failure on a 32-bit machine either.
@@ -23,16 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "check.h"
-
-// The build gives the project's version.
-#ifndef MAPGEN_VERSION
-#define MAPGEN_VERSION "(unversioned build)"
-#endif
+#include "fit.h"
+#include "options.h"
 
 // Bytes of input read at a time; any size from 1 up gives the same output
 // and messages, and a small one exercises every refill path.
@@ -40,7 +35,6 @@
 #define MAPGEN_INPUT_BUFFER 65536
 #endif
 
-// CAP, the pairs a case holds, and SHIFT, the key shift, come with the checker.
 enum {
 	IBUFSZ = MAPGEN_INPUT_BUFFER,
 	OBUFSZ = 128 * 1024,
@@ -53,17 +47,14 @@ static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 // The program text around the numbers. The prologue's number is SHIFT.
 static constexpr char PROLOGUE[] = "NUM 1000\nADD\n", DUP_NUM[] = "DUP\nNUM ",
 		      DIV_NUM[] = "\nDIV\nNUM ", MUL_SUB[] = "\nMUL\nSUB\n", EPILOGUE[] = "END\n\n";
-// A fitted program's prologue and epilogue at their longest (see put_fitted).
-static constexpr char FIT_PROLOGUE_MAX[] = "NUM -2147483648\nSUB\nNUM 2147483647\nADD\n",
-		      FIT_EPILOGUE_MAX[] = "NUM -2147483648\nADD\nEND\n\n";
-// A divisor is -1 or a value above it, 10 characters at most; a multiplier
-// is any 32-bit value, 11 at most. A whole program, plain or fitted, fits in
-// the output buffer.
+// A number is 11 characters at most. A whole program fits in the output
+// buffer: a plain one, or one of --fit, whose longest unit is a test of ten
+// lines, five of them numbers.
 static constexpr size_t STEPMAX =
-	sizeof DUP_NUM - 1 + 10 + sizeof DIV_NUM - 1 + 11 + sizeof MUL_SUB - 1;
+	sizeof DUP_NUM - 1 + 11 + sizeof DIV_NUM - 1 + 11 + sizeof MUL_SUB - 1;
 static constexpr size_t PROGMAX =
-	sizeof FIT_PROLOGUE_MAX - 1 + CAP * STEPMAX + sizeof FIT_EPILOGUE_MAX - 1;
-static_assert(STEPMAX == 47 && OBUFSZ >= PROGMAX);
+	UNITMAX * (5 * sizeof "NUM -2147483648" + 5 * sizeof "ADD") + sizeof EPILOGUE;
+static_assert(PROGMAX >= sizeof PROLOGUE + CAP * STEPMAX + sizeof EPILOGUE && OBUFSZ >= PROGMAX);
 static constexpr int prologue_number()
 {
 	int v = 0;
@@ -73,50 +64,59 @@ static constexpr int prologue_number()
 }
 static_assert(prologue_number() == SHIFT, "the prologue adds the key shift");
 
-// The case table, the step registers, and where each pair's key was read.
+// The case table and the step registers.
 static int n, a[CAP], b[CAP];
 static int mx, indexx, diff;
-static uint64_t keyline[CAP], keycol[CAP];
-static int indexx_before; // with --fit, indexx as the case found it
+
+// The reader. [in_buf, end) holds the bytes from stream offset base on, and
+// *end is a NUL sentinel that stops the byte loops at the end of the data;
+// p is the next byte. The rest says where the last token lay, for messages.
+static unsigned char in_buf[IBUFSZ + 1];
+static struct {
+	const unsigned char *p = in_buf, *end = in_buf;
+	uint64_t base = 0;
+	bool eof = false;
+	uint64_t line = 1, linestart = 0; // the current line and its stream offset
+	uint64_t tok = 0;                 // stream offset of the last token
+	uint64_t endline = 0, endcol = 0; // just past the last token, for an early end
+	unsigned char echo[ECHOMAX] = {}; // the first bytes of the current token
+	uint64_t echolen = 0;             // its length so far, capped at ECHOMAX + 1
+} in;
+
+// The current case as read: its number, from 1, where its count lay and
+// where the count of the case before it did, and each key and where it lay.
+static struct {
+	uint64_t number;
+	uint64_t countline, countcol, lastline, lastcol;
+	int key[CAP];
+	uint64_t line[CAP], col[CAP];
+} as_read;
+
+// The writer: standard output's buffer, and standard error's, where
+// diagnostics and --check's lines wait to go out right after the programs
+// before them (flush_out), so that a line follows its program without a
+// write of its own.
+static struct {
+	char buf[OBUFSZ];
+	size_t len;
+	step steps[CAP]; // of the program written last, for the checker
+} out;
+static struct {
+	char buf[2 * OBUFSZ]; // a line may be longer than its program
+	size_t len;
+} err;
 
 // A case of RANKMIN pairs or more is ranked once: order lists its slots
 // largest key first, equal keys by slot. While walk holds, the values in a
 // are exactly these: the keys of order[next] on, and the outputs of the
 // slots chosen before, of which top is the largest (the lowest slot on a
 // tie; -1 while none is chosen). See choose().
-static int order[CAP];
-static int next, top;
-static bool walk;
-
-// Input: [ibuf, ie) holds the bytes from stream offset ibase on; *ie is a
-// NUL sentinel that stops the byte loops at the end of the data.
-static unsigned char ibuf[IBUFSZ + 1];
-static const unsigned char *ip = ibuf, *ie = ibuf;
-static uint64_t ibase;
-static bool ieof;
-static uint64_t line = 1, linestart; // current line and its stream offset
-static uint64_t toff;                // stream offset of the last token
-static uint64_t endline, endcol;     // just past the last token, for an early end
-static unsigned char echo[ECHOMAX];  // the first bytes of the current token
-static uint64_t echolen;             // its length so far, capped at ECHOMAX + 1
-
-static char obuf[OBUFSZ];
-static size_t olen;
-
-static uint64_t ncase; // cases read so far, counting from 1
-
-// The case's keys as read, for --check and --fit; its steps as written; the
-// checker's report; and whether any program so far was found wrong.
-static bool check, fit, wrong;
-static int key[CAP];
-static step steps[CAP];
-static char verdict[MSGMAX - 64]; // and room in the message for what goes before it
-
-// Standard error: diagnostics and --check's verdicts wait here and go out
-// right after standard output (flush_out), so that each verdict follows its
-// program without a write of its own.
-static char ebuf[2 * OBUFSZ]; // a verdict may be longer than its program
-static size_t elen;
+static struct {
+	int order[CAP];
+	int v[CAP + 1]; // the values ranked, padded (see rank_padded)
+	int next, top;
+	bool walk;
+} rank;
 
 // Writes LEN bytes at P to descriptor FD; false, with errno set, on failure.
 static bool write_all(int fd, const char *p, size_t len)
@@ -135,41 +135,45 @@ static bool write_all(int fd, const char *p, size_t len)
 	return true;
 }
 
-// A failure to write standard error has nowhere to be reported.
-static void flush_err(void)
+static bool flush_err(void)
 {
-	(void)write_all(2, ebuf, elen);
-	elen = 0;
+	bool ok = write_all(2, err.buf, err.len);
+	err.len = 0;
+	return ok;
 }
 
 // Ends the run on a failed system call, after the diagnostics before it.
-[[noreturn, gnu::cold]] static void die(const char *what, int err)
+[[noreturn, gnu::cold]] static void die(const char *what, int e)
 {
-	flush_err();
-	dprintf(2, "mapgen: %s: %s\n", what, strerror(err));
+	(void)flush_err();
+	dprintf(2, "mapgen: %s: %s\n", what, strerror(e));
 	exit(1);
 }
 
+// Hands out the programs written so far, then the lines about them. A line
+// that cannot be written ends the run with status 1, as any failed write
+// does, with nowhere to say so.
 static void flush_out(void)
 {
-	if (!write_all(1, obuf, olen))
+	if (!write_all(1, out.buf, out.len))
 		die("write error", errno);
-	olen = 0;
-	flush_err();
+	out.len = 0;
+	if (!flush_err())
+		exit(1);
 }
 
 // Adds the message to standard error's buffer as one line, cut to MSGMAX
 // bytes.
 __attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...)
 {
-	if (sizeof ebuf - elen < MSGMAX)
+	if (sizeof err.buf - err.len < MSGMAX)
 		flush_out();
 	va_list ap;
 	va_start(ap, fmt);
-	int len = vsnprintf(ebuf + elen, MSGMAX - 1, fmt, ap); // room for the newline
+	int len = vsnprintf(err.buf + err.len, MSGMAX - 1, fmt, ap); // room for the newline
 	va_end(ap);
-	elen += std::min<size_t>(len < 0 ? 0 : (size_t)len, MSGMAX - 2);
-	ebuf[elen++] = '\n';
+	err.len += std::min<size_t>(len < 0 ? 0 : (size_t)len, MSGMAX - 2);
+	err.buf[err.len++] = '\n';
 }
 
 // Closes standard output: only now is the last write known to have landed.
@@ -185,10 +189,8 @@ static void close_out(void)
 // the line and the byte column given as unsigned long long.
 #define AT "mapgen: <stdin>:%llu:%llu: "
 
-// Why --fit found no fitted program: the ranges of the keys and of the
-// outputs, and the most that their spreads may add up to.
-#define NO_FIT                                                                                     \
-	"no key shift fits: keys from %d to %d and outputs from %d to %d span more than %d together"
+// What a message says of a case that --fit writes right.
+#define RUN_FIT "run with --fit for a right program"
 
 // Reports bad input, which ends the run: after the programs of the cases
 // before it, of which nothing of the current case is part.
@@ -208,7 +210,7 @@ fail_at(uint64_t l, uint64_t c, const char *fmt, ...)
 // The byte column of the last token, which lies on the current line.
 static uint64_t token_col(void)
 {
-	return toff - linestart + 1;
+	return in.tok - in.linestart + 1;
 }
 
 // ' ', \t, \n, \v, \f and \r: a test of one bit.
@@ -221,36 +223,36 @@ static bool is_space(unsigned c)
 // coprocess sees each program before mapgen blocks. False at the end.
 static bool refill(void)
 {
-	if (ieof)
+	if (in.eof)
 		return false;
 	flush_out();
-	ibase += (uint64_t)(ie - ibuf);
+	in.base += (uint64_t)(in.end - in_buf);
 	ssize_t r;
 	do
-		r = read(0, ibuf, IBUFSZ);
+		r = read(0, in_buf, IBUFSZ);
 	while (r < 0 && errno == EINTR);
 	if (r < 0)
 		die("read error", errno);
-	ip = ibuf;
-	ie = ibuf + r;
-	ibuf[r] = 0;
-	ieof = r == 0;
+	in.p = in_buf;
+	in.end = in_buf + r;
+	in_buf[r] = 0;
+	in.eof = r == 0;
 	return r > 0;
 }
 
 static void echo_keep(const unsigned char *from, const unsigned char *to)
 {
-	for (; from < to && echolen <= ECHOMAX; from++)
-		if (echolen++ < ECHOMAX)
-			echo[echolen - 1] = *from;
+	for (; from < to && in.echolen <= ECHOMAX; from++)
+		if (in.echolen++ < ECHOMAX)
+			in.echo[in.echolen - 1] = *from;
 }
 
 // LEN bytes at S, quoted, with bytes outside printable ASCII escaped and
 // anything past ECHOMAX bytes cut short.
 static const char *quoted(const unsigned char *s, uint64_t len)
 {
-	static char out[ECHOMAX * 4 + 8];
-	char *o = out;
+	static char text[ECHOMAX * 4 + 8];
+	char *o = text;
 	*o++ = '"';
 	for (uint64_t i = 0; i < len && i < ECHOMAX; i++) {
 		unsigned c = s[i];
@@ -270,28 +272,33 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 	if (len > ECHOMAX)
 		o = stpcpy(o, "...");
 	*o = 0;
-	return out;
+	return text;
 }
 
 // What the bad token in echo is, with what to do, where an editor or a copy
 // from a document made it: a byte order mark, UTF-16, a typographic dash for
-// a minus sign. Empty for any other.
+// a minus sign, numbers joined by a comma or a semicolon. Empty for any other.
 static const char *what_it_is(void)
 {
 	auto starts = [](const char *bytes, size_t len) {
-		return echolen >= len && memcmp(echo, bytes, len) == 0;
+		return in.echolen >= len && memcmp(in.echo, bytes, len) == 0;
 	};
 	// A digit or sign beside a NUL: a character of UTF-16, low or high byte first.
 	auto wide = [](unsigned char c, unsigned char d) {
 		return c == 0 && d != 0 && strchr("0123456789+-", d) != nullptr;
 	};
+	const size_t shown = std::min<uint64_t>(in.echolen, ECHOMAX);
 	if (starts("\xef\xbb\xbf", 3))
 		return ", which starts with a UTF-8 byte order mark: save the file without it";
 	if (starts("\xff\xfe", 2) || starts("\xfe\xff", 2) ||
-	    (echolen >= 2 && (wide(echo[0], echo[1]) || wide(echo[1], echo[0]))))
+	    (in.echolen >= 2 && (wide(in.echo[0], in.echo[1]) || wide(in.echo[1], in.echo[0]))))
 		return ", which looks like UTF-16 text: save the file as ASCII";
 	if (starts("\xe2\x88\x92", 3) || starts("\xe2\x80\x93", 3))
 		return ", which starts with a typographic dash: write - for a minus sign";
+	if (memchr(in.echo, ',', shown))
+		return ", which holds a comma: separate the numbers with blanks";
+	if (memchr(in.echo, ';', shown))
+		return ", which holds a semicolon: separate the numbers with blanks";
 	return "";
 }
 
@@ -301,65 +308,65 @@ static const char *what_it_is(void)
 [[gnu::noinline]] static bool read_token(int *v)
 {
 	// Here the last token ends, should the input end before the next.
-	endline = line;
-	endcol = ibase + (uint64_t)(ip - ibuf) - linestart + 1;
+	in.endline = in.line;
+	in.endcol = in.base + (uint64_t)(in.p - in_buf) - in.linestart + 1;
 	for (;;) {
-		unsigned c = *ip;
+		unsigned c = *in.p;
 		if (c == '\n') {
-			line++;
-			linestart = ibase + (uint64_t)(ip - ibuf) + 1;
-			ip++;
+			in.line++;
+			in.linestart = in.base + (uint64_t)(in.p - in_buf) + 1;
+			in.p++;
 		} else if (is_space(c)) {
-			ip++;
-		} else if (ip < ie) {
+			in.p++;
+		} else if (in.p < in.end) {
 			break;
 		} else if (!refill()) {
 			return false;
 		}
 	}
-	toff = ibase + (uint64_t)(ip - ibuf);
-	echolen = 0;
+	in.tok = in.base + (uint64_t)(in.p - in_buf);
+	in.echolen = 0;
 
-	const unsigned char *tok = ip;
-	bool neg = *ip == '-';
-	if (*ip == '-' || *ip == '+')
-		ip++;
+	const unsigned char *tok = in.p;
+	bool neg = *in.p == '-';
+	if (*in.p == '-' || *in.p == '+')
+		in.p++;
 	// Saturates just past the largest magnitude, so that any number of
 	// digits is read in constant space.
 	uint64_t u = 0;
 	bool digits = false;
 	for (;;) {
-		const unsigned char *d = ip;
-		for (unsigned c; (c = *ip - '0') < 10; ip++) {
+		const unsigned char *d = in.p;
+		for (unsigned c; (c = *in.p - '0') < 10; in.p++) {
 			u = u * 10 + c;
 			if (u > 2147483648u)
 				u = 2147483649u;
 		}
-		digits |= ip != d;
-		if (ip < ie)
+		digits |= in.p != d;
+		if (in.p < in.end)
 			break;
-		echo_keep(tok, ip);
-		tok = ibuf;
+		echo_keep(tok, in.p);
+		tok = in_buf;
 		if (!refill())
 			break;
 	}
-	if (!digits || (ip < ie && !is_space(*ip))) {
+	if (!digits || (in.p < in.end && !is_space(*in.p))) {
 		// Take in enough of the rest of the token to show it.
-		while (echolen <= ECHOMAX) {
-			while (ip < ie && !is_space(*ip))
-				ip++;
-			echo_keep(tok, ip);
-			if (ip < ie || !refill())
+		while (in.echolen <= ECHOMAX) {
+			while (in.p < in.end && !is_space(*in.p))
+				in.p++;
+			echo_keep(tok, in.p);
+			if (in.p < in.end || !refill())
 				break;
-			tok = ibuf;
+			tok = in_buf;
 		}
-		fail_at(line, token_col(), "expected an integer, found %s%s", quoted(echo, echolen),
-			what_it_is());
+		fail_at(in.line, token_col(), "expected an integer, found %s%s",
+			quoted(in.echo, in.echolen), what_it_is());
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
-		echo_keep(tok, ip);
-		fail_at(line, token_col(), "integer %s is outside the 32-bit range",
-			quoted(echo, echolen));
+		echo_keep(tok, in.p);
+		fail_at(in.line, token_col(), "integer %s is outside the 32-bit range",
+			quoted(in.echo, in.echolen));
 	}
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
@@ -375,12 +382,12 @@ static const char *what_it_is(void)
 // std::from_chars, which checks for overflow at every digit.
 static inline bool read_int(int *v)
 {
-	const unsigned char *p = ip;
-	uint64_t ln = line, ls = linestart;
+	const unsigned char *p = in.p;
+	uint64_t ln = in.line, ls = in.linestart;
 	for (; *p <= ' '; p++) // all white space is at or below ' '
 		if (*p == '\n') {
 			ln++;
-			ls = ibase + (uint64_t)(p - ibuf) + 1;
+			ls = in.base + (uint64_t)(p - in_buf) + 1;
 		} else if (!is_space(*p)) {
 			break;
 		}
@@ -396,12 +403,100 @@ static inline bool read_int(int *v)
 		u = u * 10 + c;
 	if (p == d || p - d > 18 || !is_space(*p) || u > 2147483647u + neg)
 		return read_token(v);
-	line = ln;
-	linestart = ls;
-	toff = ibase + (uint64_t)(tok - ibuf);
-	ip = p;
+	in.line = ln;
+	in.linestart = ls;
+	in.tok = in.base + (uint64_t)(tok - in_buf);
+	in.p = p;
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
+}
+
+// The refusals of a plain run, which end it: pair P's key leaves 32 bits
+// when shifted, or its shifted key in a minus its output does.
+[[noreturn, gnu::cold]] static void refuse_key(int p, int k)
+{
+	fail_at(as_read.line[p], as_read.col[p],
+		"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d; " RUN_FIT,
+		(unsigned long long)as_read.number, p + 1, k, SHIFT);
+}
+
+[[noreturn, gnu::cold]] static void refuse_multiplier(int p)
+{
+	fail_at(as_read.line[p], as_read.col[p],
+		"case %llu, pair %d: shifted key %d minus output %d leaves the 32-bit range; " RUN_FIT,
+		(unsigned long long)as_read.number, p + 1, a[p], b[p]);
+}
+
+// A count above CAP: a case too long, or a number read as a count because
+// the count before it is missing or too small.
+[[noreturn, gnu::cold]] static void refuse_count(void)
+{
+	const unsigned long long c = (unsigned long long)as_read.number;
+	char other[MSGMAX / 2];
+	if (c == 1)
+		snprintf(other, sizeof other, "case 1's count is missing");
+	else
+		snprintf(
+			other, sizeof other,
+			"case %llu's count at %llu:%llu is too small or case %llu's count is missing",
+			c - 1, (unsigned long long)as_read.lastline,
+			(unsigned long long)as_read.lastcol, c);
+	fail_at(as_read.countline, as_read.countcol,
+		"case %llu has %d pairs; at most %d fit: split a case that long into cases of %d "
+		"pairs or fewer; if %d is not a count, %s",
+		c, n, CAP, CAP, n, other);
+}
+
+// What read_case hands on: whether it read a case, and the first pair
+// whose key leaves 32 bits when shifted (-1: none), which only --fit lets
+// through.
+struct case_read {
+	bool read;
+	int refused;
+};
+
+// Reads a case into the tables: its count, then its pairs, each key shifted
+// as it is read. Nothing is read at the count of 0, or at the end of an
+// input that holds no integer. A key that leaves 32 bits when shifted ends
+// the run, but with FIT.
+static case_read read_case(bool fit)
+{
+	case_read c{false, -1};
+	if (!read_int(&n)) {
+		if (as_read.number > 0)
+			fail_at(in.endline, in.endcol,
+				"input ends after case %llu without a count of 0",
+				(unsigned long long)as_read.number);
+		return c;
+	}
+	if (n == 0)
+		return c;
+	c.read = true;
+	as_read.number++;
+	as_read.lastline = as_read.countline;
+	as_read.lastcol = as_read.countcol;
+	as_read.countline = in.line;
+	as_read.countcol = token_col();
+	if (n > CAP)
+		refuse_count();
+	for (int i = 0; i < n; i++) {
+		if (!read_int(&as_read.key[i]))
+			fail_at(in.endline, in.endcol,
+				"input ends inside case %llu: expected %d pair%s, found %d",
+				(unsigned long long)as_read.number, n, n == 1 ? "" : "s", i);
+		as_read.line[i] = in.line;
+		as_read.col[i] = token_col();
+		if (__builtin_add_overflow(as_read.key[i], SHIFT, &a[i])) [[unlikely]] {
+			if (!fit)
+				refuse_key(i, as_read.key[i]);
+			c.refused = c.refused < 0 ? i : c.refused;
+		}
+		if (!read_int(&b[i]))
+			fail_at(in.endline, in.endcol,
+				"input ends inside case %llu: pair %d has a key but no output",
+				(unsigned long long)as_read.number, i + 1);
+	}
+	return c;
 }
 
 // The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
@@ -420,37 +515,36 @@ static void scan(void)
 	indexx = at;
 }
 
-// Ranks the case's slots by their values in rankv, padded up to M with
+// Ranks the case's slots by their values in rank.v, padded up to M with
 // INT_MIN (which counts as below every value): a slot's place is the number
 // of slots with a larger value, and slots with equal values share it and take
 // the places from there in slot order. The count runs to the constant M, so
 // that it needs no loop for a remainder: compilers turn it into vector code
 // by themselves, GCC at -O2 too (at n = 111, 3 times as fast as a count to
 // n there).
-static int rankv[CAP + 1];
 template <int M> static void rank_padded(void)
 {
 	for (int i = 0; i < n; i++) {
 		int at = 0;
 		for (int j = 0; j < M; j++)
-			at += rankv[j] > rankv[i];
-		while (order[at] != -1)
+			at += rank.v[j] > rank.v[i];
+		while (rank.order[at] != -1)
 			at++;
-		order[at] = i;
+		rank.order[at] = i;
 	}
 }
 
-// Fills order with the case's slots by their values in V, largest first and
-// equal values by slot.
-static void rank_slots(const int *v)
+// Fills rank.order with the case's slots by their values in a, largest first
+// and equal values by slot.
+static void rank_slots(void)
 {
 	int m = n <= 16 ? 16 : n <= 32 ? 32 : n <= 64 ? 64 : CAP + 1;
 	for (int i = 0; i < n; i++) {
-		rankv[i] = v[i];
-		order[i] = -1;
+		rank.v[i] = a[i];
+		rank.order[i] = -1;
 	}
 	for (int i = n; i < m; i++)
-		rankv[i] = INT_MIN;
+		rank.v[i] = INT_MIN;
 	if (m == 16)
 		rank_padded<16>();
 	else if (m == 32)
@@ -468,21 +562,22 @@ static void rank_slots(const int *v)
 // so from there on every step scans.
 static void choose(void)
 {
-	if (walk) {
-		int k = order[next];
-		bool again = top >= 0 && (a[top] > a[k] || (a[top] == a[k] && top < k));
-		int s = again ? top : k;
+	if (rank.walk) {
+		int k = rank.order[rank.next];
+		int t = rank.top;
+		bool again = t >= 0 && (a[t] > a[k] || (a[t] == a[k] && t < k));
+		int s = again ? t : k;
 		if (a[s] > -1) {
 			mx = a[s];
 			indexx = s;
 			if (!again) {
-				next++;
-				if (top < 0 || b[k] > b[top] || (b[k] == b[top] && k < top))
-					top = k;
+				rank.next++;
+				if (t < 0 || b[k] > b[t] || (b[k] == b[t] && k < t))
+					rank.top = k;
 			}
 			return;
 		}
-		walk = false;
+		rank.walk = false;
 	}
 	scan();
 }
@@ -546,120 +641,6 @@ static inline char *put4(char *o, uint32_t u)
 	return put4(put4(put_lead(o, u / 100000000), u / 10000 % 10000), u % 10000);
 }
 
-// Writes TEXT to standard output and ends the run with status 0, or 1 if
-// the write fails.
-[[noreturn]] static void put_and_exit(const char *text)
-{
-	olen = strlen(text);
-	memcpy(obuf, text, olen);
-	flush_out();
-	close_out();
-	exit(0);
-}
-
-// Hints at --help after a mistake on the command line, and ends the run.
-[[noreturn]] static void usage_error(void)
-{
-	message("Try 'mapgen --help' for more information.");
-	flush_err();
-	exit(2);
-}
-
-// The options, as getopt_long reads them. The tool takes no operands: one
-// would otherwise be ignored and its mistake reported as success. The
-// leading "-" hands operands over in place (as option 1), so that the
-// options count wherever they stand before a lone "--", whatever the
-// environment says (POSIXLY_CORRECT would otherwise stop at the first
-// operand).
-static void parse_options(int argc, char **argv)
-{
-	const char *operand = nullptr; // the first, refused once the options are read
-	static const option options[] = {{"check", no_argument, nullptr, 'c'},
-					 {"fit", no_argument, nullptr, 'f'},
-					 {"help", no_argument, nullptr, 'h'},
-					 {"version", no_argument, nullptr, 'v'},
-					 {}};
-	if (argc > 0)
-		argv[0] = (char *)"mapgen"; // the name in the C library's messages
-	for (int c; (c = getopt_long(argc, argv, "-", options, nullptr)) != -1;)
-		switch (c) {
-		case 1:
-			operand = operand ? operand : optarg;
-			break;
-		case 'c':
-			check = true;
-			break;
-		case 'f':
-			fit = true;
-			break;
-		case 'h':
-			put_and_exit(
-				"Usage: mapgen [--fit] [--check] < CASES > PROGRAMS\n"
-				"Read cases of key/output pairs from standard input and write, for each\n"
-				"case, a stack-machine program that maps each key of the case to its\n"
-				"output (a key given twice, to its first pair's). A case is a count n and\n"
-				"n pairs KEY OUTPUT; a count of 0 ends the input. A program is right for\n"
-				"every case whose outputs are all 0 or more and below every KEY + 1000;\n"
-				"with --fit, for every case whose keys' spread plus outputs' spread\n"
-				"(largest minus smallest of each) is below 2147483647.\n"
-				"\n"
-				"      --fit      where a program would map a key wrong, write one fitted\n"
-				"                 to the case instead: the same shape, with a key shift\n"
-				"                 and an output offset of its own; report a case that\n"
-				"                 none fits\n"
-				"      --check    also run every program on every key of its case, and\n"
-				"                 report each case whose program is wrong: what the key\n"
-				"                 gives, the step where its run goes wrong (step S is\n"
-				"                 the S-th block of six lines, from its DUP), and what\n"
-				"                 to change, and to what\n"
-				"      --help     display this help and exit\n"
-				"      --version  output version information and exit\n"
-				"      --         end the options (mapgen takes no operands)\n"
-				"\n"
-				"Exit status: 0 if all is well, 1 on bad input or a failed read, write\n"
-				"or seek, 2 on a bad argument, 3 if a program written is wrong (found\n"
-				"by --check, or a case that --fit cannot fit).\n"
-				"\n"
-				"Full documentation: man mapgen (in a build tree: man -l "
-				"build/release/mapgen.1)\n");
-		case 'v':
-			put_and_exit(
-				"mapgen " MAPGEN_VERSION "\n"
-				"Copyright (C) 2026 the mapgen developers.\n"
-				"License MIT: <https://opensource.org/licenses/MIT>.\n"
-				"This is free software: you are free to change and redistribute it.\n"
-				"There is NO WARRANTY, to the extent permitted by law.\n");
-		default: // getopt_long has said what is wrong
-			usage_error();
-		}
-	if (!operand && optind < argc) // after "--"
-		operand = argv[optind];
-	if (operand) {
-		// A name the shell takes as it is, or FILE.
-		bool plain =
-			*operand != '-' && strspn(operand, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-							   "abcdefghijklmnopqrstuvwxyz"
-							   "0123456789._/+-") == strlen(operand);
-		message("mapgen: unexpected argument %s; to read cases from a file: mapgen < %s",
-			quoted((const unsigned char *)operand, strlen(operand)),
-			plain ? operand : "FILE");
-		usage_error();
-	}
-}
-
-// Leaves a regular file's offset just past the last token read, so that the
-// rest of the file is there for whoever reads it next.
-static void give_back_input(void)
-{
-	struct stat st;
-	if (ie == ip)
-		return;
-	if (fstat(0, &st) != 0)
-		die("seek error", errno);
-	if (S_ISREG(st.st_mode) && lseek(0, -(off_t)(ie - ip), SEEK_CUR) < 0)
-		die("seek error", errno);
-}
-
 // Writes the literal S at o and returns the end.
 template <size_t N> static inline char *put(char *o, const char (&s)[N])
 {
@@ -667,260 +648,228 @@ template <size_t N> static inline char *put(char *o, const char (&s)[N])
 	return o + N - 1;
 }
 
-// The refusals of a plain run, which end it: pair P's key leaves 32 bits
-// when shifted, or its shifted key in a minus its output does.
-[[noreturn, gnu::cold]] static void refuse_key(int p, int k)
+// Writes a step at o: "DUP", "NUM" with its divisor, "DIV", "NUM" with its
+// multiplier, "MUL", "SUB". Every program's steps are written here.
+[[gnu::always_inline]] static inline char *put_step(char *o, int divisor, int multiplier)
 {
-	fail_at(keyline[p], keycol[p],
-		"case %llu, pair %d: key %d leaves the 32-bit range when shifted by %d",
-		(unsigned long long)ncase, p + 1, k, SHIFT);
+	o = put(o, DUP_NUM);
+	o = put_int(o, divisor);
+	o = put(o, DIV_NUM);
+	o = put_int(o, multiplier);
+	return put(o, MUL_SUB);
 }
 
-[[noreturn, gnu::cold]] static void refuse_multiplier(int p)
+// "NUM v", then the operation OP.
+template <size_t N> static char *put_num(char *o, int64_t v, const char (&op)[N])
 {
-	fail_at(keyline[p], keycol[p],
-		"case %llu, pair %d: shifted key %d minus output %d leaves the 32-bit range",
-		(unsigned long long)ncase, p + 1, a[p], b[p]);
+	o = put(o, "NUM ");
+	o = put_int(o, (int)v);
+	*o++ = '\n';
+	return put(o, op);
 }
 
-// Whether the case keeps the rule under which every program is right: every
-// output 0 or more and below every shifted key.
-static bool keeps_rule(void)
+// Writes the program P, a program of --fit, at o and returns its end.
+static char *put_units(char *o, const units &p)
 {
-	int low = INT_MAX, high = INT_MIN, lowkey = INT_MAX;
-	for (int i = 0; i < n; i++) {
-		low = std::min(low, b[i]);
-		high = std::max(high, b[i]);
-		lowkey = std::min(lowkey, key[i]);
-	}
-	return low >= 0 && high < (int64_t)lowkey + SHIFT;
-}
-
-// The case's keys, as read, and outputs run from klo to khi and from olo to
-// ohi (see fits).
-static int klo, khi, olo, ohi;
-
-// Whether a fitted program fits the case, and then its key shift *S and
-// output offset *C: every raised output (output + C) 0 or more, every shifted
-// key (key + S) above every raised output and at most INT_MAX. They exist
-// exactly when the two spreads, khi - klo and ohi - olo, add up to less than
-// INT_MAX. Of those that fit, C is the one nearest 0 (no epilogue where the
-// outputs allow) and S, given C, the one nearest SHIFT, so that a fitted
-// program differs from the plain one as little as it can.
-static bool fits(int64_t *s, int64_t *c)
-{
-	klo = khi = key[0];
-	olo = ohi = b[0];
-	for (int i = 1; i < n; i++) {
-		klo = std::min(klo, key[i]);
-		khi = std::max(khi, key[i]);
-		olo = std::min(olo, b[i]);
-		ohi = std::max(ohi, b[i]);
-	}
-	// The largest C that leaves room for S: klo + S > ohi + C and khi + S <= INT_MAX.
-	int64_t chi = (int64_t)INT_MAX - 1 - ((int64_t)khi - klo) - ohi;
-	if (chi < -(int64_t)olo)
-		return false;
-	*c = std::clamp<int64_t>(0, -(int64_t)olo, chi);
-	*s = std::clamp<int64_t>(SHIFT, ohi + *c + 1 - klo, (int64_t)INT_MAX - khi);
-	return true;
-}
-
-// Writes at O the case's fitted program, which adds S to its input and takes
-// C off its result, and returns its end; its steps go to steps. Each step's
-// scan, as a plain run makes it, finds the largest shifted key not chosen
-// before (the lowest slot on a tie), since every raised output is below
-// every shifted key: so the steps take the keys in rank order. A key then
-// stays untouched (quotient 0, the value non-negative and below the divisor)
-// until the step of its first pair turns it into that pair's raised output
-// (quotient 1), which every later divisor leaves alone. No value leaves 32
-// bits, and the stack holds three at most.
-static char *put_fitted(char *o, int64_t s, int64_t c)
-{
-	// S and C run from 0 to 2^32 - 1 and from INT_MIN + 1 to 2^31; where
-	// one "NUM" cannot hold them, 2^31 is added as "NUM INT_MIN", "SUB" and
-	// taken off as "NUM INT_MIN", "ADD". Every value on the way lies between
-	// the key and the shifted key, or between the raised output and the
-	// output.
-	int64_t rest = s;
-	if (s > INT_MAX) {
-		o = put(o, "NUM -2147483648\nSUB\n");
-		rest -= (int64_t)1 << 31;
-	}
-	if (s <= INT_MAX || rest > 0) {
-		o = put(o, "NUM ");
-		o = put_int(o, (int)rest);
-		o = put(o, "\nADD\n");
-	}
-	rank_slots(key);
-	for (int t = 0; t < n; t++) {
-		int j = order[t], k = (int)(key[j] + s), r = (int)(b[j] + c);
-		o = put(o, DUP_NUM);
-		o = put_int(o, k);
-		o = put(o, DIV_NUM);
-		o = put_int(o, k - r);
-		o = put(o, MUL_SUB);
-		steps[t] = {k, k - r, j};
-	}
-	if (c > INT_MAX) {
-		o = put(o, "NUM -2147483648\nADD\n");
-	} else if (c != 0) {
-		o = put(o, "NUM ");
-		o = put_int(o, (int)c);
-		o = put(o, "\nSUB\n");
+	for (int i = 0; i < p.len; i++) {
+		const unit &u = p.u[i];
+		switch (u.op) {
+		case unit::ADD:
+			o = put_num(o, u.x, "ADD\n");
+			break;
+		case unit::SUB:
+			o = put_num(o, u.x, "SUB\n");
+			break;
+		case unit::MUL:
+			o = put_num(o, u.x, "MUL\n");
+			break;
+		case unit::STEP:
+			o = put_step(o, u.x, u.y);
+			break;
+		case unit::ABOVE:
+		case unit::BELOW:
+			o = put_num(put(o, "DUP\n"), u.x, "DIV\n");
+			o = put_num(o, u.y, "ADD\n");
+			o = put_num(o, (int64_t)u.y + 1, "DIV\n");
+			o = put_num(o, u.z, "MUL\n");
+			o = put(o, u.op == unit::ABOVE ? "ADD\n" : "SUB\n");
+			break;
+		}
 	}
 	return put(o, EPILOGUE);
 }
 
-// --fit, once the plain program of the case is written from START to O, for
-// a case that does not keep the rule: keeps the program where it maps every
-// key of the case right all the same, else writes a fitted program in its
-// place where one fits, and returns the end of the program kept. REFUSED is
-// the pair for which a plain run ends the run (-1: none); such a case,
-// fitted, leaves each of its slots holding its output, as a right program
-// does, and the slot chosen last as it was before the case. *P gets the
-// first pair whose key the program kept maps wrong, or -1.
-static char *fit_case(char *start, char *o, int refused, int *p)
+// What write_program hands on: where the program goes in the output
+// buffer; the pair for which a plain run ends the run (-1: none); and the
+// steps made.
+struct written {
+	size_t start;
+	int refused;
+	const step *steps;
+};
+
+// Writes the plain program of the steps STEPS at o, the prologue, the steps
+// and the epilogue, and returns its end.
+static char *put_plain(char *o, const step *steps)
 {
-	int64_t s, c;
-	bool fit_found = fits(&s, &c);
-	*p = -1;
+	o = put(o, PROLOGUE);
+	for (int s = 0; s < n; s++)
+		o = put_step(o, steps[s].divisor, steps[s].multiplier);
+	return put(o, EPILOGUE);
+}
+
+// Makes the case's steps, as the scan chooses them, and writes the program
+// unless TEXT is false, as --fit asks of a case that does not keep the rule:
+// its program is written once it is known to be right. A program counts as
+// written only at its end, so a step that fails leaves nothing of the case
+// behind. A case that a plain run refuses, which only FIT lets through
+// (REFUSED is its first key that leaves 32 bits, -1 for none, and a
+// multiplier may still leave them), gets no steps: its slots take their
+// outputs, as a right program leaves them, and indexx stays as the case
+// found it.
+static written write_program(bool fit, int refused, bool text)
+{
+	if (OBUFSZ - out.len < PROGMAX)
+		flush_out();
+	written w{out.len, refused, out.steps};
 	if (refused < 0) {
-		*p = check_program(n, key, b, steps, SHIFT, 0, verdict, check ? sizeof verdict : 0);
-		if (*p < 0 || !fit_found)
-			return o;
-	} else {
-		if (!fit_found) { // the run ends as a plain run's, with nothing of the case
-			olen = (size_t)(start - obuf);
-			if (key[refused] > INT_MAX - SHIFT)
-				refuse_key(refused, key[refused]);
-			refuse_multiplier(refused);
+		const int found = indexx;
+		rank.walk = n >= RANKMIN;
+		if (rank.walk) {
+			rank_slots();
+			rank.next = 0;
+			rank.top = -1;
 		}
-		for (int i = 0; i < n; i++)
-			a[i] = b[i];
-		indexx = indexx_before; // mx and diff are set afresh by every step
+		for (int s = 0; s < n; s++) {
+			choose();
+			// A slot keeps a == b once chosen, so only a slot of this
+			// case, on its first choice, can overflow here.
+			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) [[unlikely]] {
+				if (!fit)
+					refuse_multiplier(indexx);
+				w.refused = indexx;
+				indexx = found;
+				break;
+			}
+			a[indexx] = b[indexx];
+			out.steps[s] = {mx, diff, indexx};
+		}
+		if (w.refused < 0) {
+			if (text)
+				out.len =
+					(size_t)(put_plain(out.buf + out.len, out.steps) - out.buf);
+			return w;
+		}
 	}
-	o = put_fitted(start, s, c);
-	*p = check ? check_program(n, key, b, steps, s, c, verdict, sizeof verdict) : -1;
-	return o;
+	for (int i = 0; i < n; i++)
+		a[i] = b[i];
+	return w;
 }
 
-// Reports pair P of the case, whose key the program written maps wrong:
-// --check's line, which ends with a word on --fit, and with --fit alone why
-// no fitted program fits, which --fit --check adds to its line. With --fit,
-// fit_case has measured the case (klo to ohi) already.
-static void report(int p)
+// The measure that a case without pairs has, and that a plain run needs.
+static constexpr measure KEEPS_RULE = {0, 0, 0, 0, true};
+
+// --fit and --check, once the case's steps are made (or refused): with
+// --fit, a program fitted to the case in its place where it is wrong, and
+// with --check, a line for a program written that is wrong. True for that.
+static bool judge(const options &opt, const measure &m, const written &w)
 {
-	int64_t s, c;
-	if (fit && !check)
-		message(AT "case %llu: " NO_FIT, (unsigned long long)keyline[p],
-			(unsigned long long)keycol[p], (unsigned long long)ncase, klo, khi, olo,
-			ohi, INT_MAX - 1);
-	else if (fit)
-		message(AT "case %llu, pair %d: %s; " NO_FIT, (unsigned long long)keyline[p],
-			(unsigned long long)keycol[p], (unsigned long long)ncase, p + 1, verdict,
-			klo, khi, olo, ohi, INT_MAX - 1);
-	else
-		message(AT "case %llu, pair %d: %s%s", (unsigned long long)keyline[p],
-			(unsigned long long)keycol[p], (unsigned long long)ncase, p + 1, verdict,
-			fits(&s, &c) ? "; or run with --fit, which keeps every pair" : "");
+	char verdict[MSGMAX - 64]; // and room in the message for what goes before it
+	int p;
+	if (opt.fit) {
+		// A case that keeps the rule has its program written already.
+		if (m.keeps_rule && w.refused < 0)
+			return false;
+		char *o = out.buf + w.start;
+		if (w.refused < 0 && check_program(n, as_read.key, b, w.steps, nullptr, 0) < 0) {
+			out.len = (size_t)(put_plain(o, w.steps) - out.buf);
+			return false;
+		}
+		const units u = fit_program(n, as_read.key, b, m);
+		out.len = (size_t)(put_units(o, u) - out.buf);
+		if (!opt.check ||
+		    (p = check_units(n, as_read.key, b, u, verdict, sizeof verdict)) < 0)
+			return false;
+		message(AT
+			"case %llu, pair %d: %s; the program that --fit wrote is wrong: a fault in "
+			"mapgen",
+			(unsigned long long)as_read.line[p], (unsigned long long)as_read.col[p],
+			(unsigned long long)as_read.number, p + 1, verdict);
+		return true;
+	}
+	if (m.keeps_rule ||
+	    (p = check_program(n, as_read.key, b, w.steps, verdict, sizeof verdict)) < 0)
+		return false;
+	message(AT "case %llu, pair %d: %s; " RUN_FIT, (unsigned long long)as_read.line[p],
+		(unsigned long long)as_read.col[p], (unsigned long long)as_read.number, p + 1,
+		verdict);
+	return true;
 }
 
-// --check and --fit, once the plain program of the case is written from
-// START on and counted in olen: checks it, or fits one in its place, and
-// reports a wrong program kept. REFUSED is as for fit_case.
-static void judge(char *start, int refused)
+// Writes TEXT to standard output and ends the run with status 0, or 1 if
+// the write fails.
+[[noreturn]] static void put_and_exit(const char *text)
 {
-	int p = -1;
-	// A case that keeps the rule needs no replay to keep its program.
-	if (fit && (refused >= 0 || !keeps_rule()))
-		olen = (size_t)(fit_case(start, obuf + olen, refused, &p) - obuf);
-	else if (check)
-		p = check_program(n, key, b, steps, SHIFT, 0, verdict, sizeof verdict);
-	if (p >= 0) {
-		report(p);
-		wrong = true;
+	out.len = strlen(text);
+	memcpy(out.buf, text, out.len);
+	flush_out();
+	close_out();
+	exit(0);
+}
+
+// The command line, as options.cpp reads it: --help and --version answered,
+// a mistake refused with a hint at --help.
+static options read_options(int argc, char **argv)
+{
+	const options opt = parse_options(argc, argv);
+	if (opt.answer)
+		put_and_exit(opt.answer);
+	if (opt.operand && !opt.bad) {
+		// A name that the shell takes as it is, or FILE.
+		const char *name = opt.operand;
+		bool plain = *name != 0 && *name != '-' &&
+			     strspn(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+					  "0123456789._/+-") == strlen(name);
+		message("mapgen: unexpected argument %s; to read cases from a file: mapgen%s%s < %s",
+			quoted((const unsigned char *)name, strlen(name)), opt.fit ? " --fit" : "",
+			opt.check ? " --check" : "", plain ? name : "FILE");
 	}
+	if (opt.operand || opt.bad) {
+		message("Try 'mapgen --help' for more information.");
+		(void)flush_err();
+		exit(2);
+	}
+	return opt;
+}
+
+// Leaves a regular file's offset just past the last token read, so that the
+// rest of the file is there for whoever reads it next.
+static void give_back_input(void)
+{
+	struct stat st;
+	if (in.end == in.p)
+		return;
+	if (fstat(0, &st) != 0)
+		die("seek error", errno);
+	if (S_ISREG(st.st_mode) && lseek(0, -(off_t)(in.end - in.p), SEEK_CUR) < 0)
+		die("seek error", errno);
 }
 
 int main(int argc, char **argv)
 {
-	parse_options(argc, argv);
+	const options opt = read_options(argc, argv);
+	bool wrong = false;
 	for (;;) {
-		// Read a case: its count, then its pairs, shifting each key.
-		if (!read_int(&n)) {
-			if (ncase > 0)
-				fail_at(endline, endcol,
-					"input ends after case %llu without a count of 0",
-					(unsigned long long)ncase);
+		const case_read c = read_case(opt.fit);
+		if (!c.read)
 			break;
-		}
-		if (n == 0)
-			break;
-		ncase++;
-		if (n > CAP)
-			fail_at(line, token_col(),
-				"case %llu has %d pairs; at most %d fit: split it into cases of %d "
-				"pairs or fewer",
-				(unsigned long long)ncase, n, CAP, CAP);
-		int refused = -1; // the first pair for which a plain run ends the run
-		for (int i = 0; i < n; i++) {
-			if (!read_int(&key[i]))
-				fail_at(endline, endcol,
-					"input ends inside case %llu: expected %d pair%s, found %d",
-					(unsigned long long)ncase, n, n == 1 ? "" : "s", i);
-			keyline[i] = line;
-			keycol[i] = token_col();
-			// With --fit, a key that leaves 32 bits is ordinary: its slot
-			// holds the sum wrapped, for steps whose program fit_case
-			// replaces.
-			if (__builtin_add_overflow(key[i], SHIFT, &a[i])) [[unlikely]] {
-				if (!fit)
-					refuse_key(i, key[i]);
-				refused = refused < 0 ? i : refused;
-			}
-			if (!read_int(&b[i]))
-				fail_at(endline, endcol,
-					"input ends inside case %llu: pair %d has a key but no output",
-					(unsigned long long)ncase, i + 1);
-		}
-		if (fit)
-			indexx_before = indexx;
-
-		// Write its program. The buffer has room for the whole of it, and it
-		// counts as written only at the end, so a step that fails leaves
-		// nothing of the case behind.
-		if (OBUFSZ - olen < PROGMAX)
-			flush_out();
-		char *start = obuf + olen, *o = put(start, PROLOGUE);
-		walk = n >= RANKMIN;
-		if (walk) {
-			rank_slots(a);
-			next = 0;
-			top = -1;
-		}
-		for (int s = 0; s < n; s++) {
-			choose();
-			o = put(o, DUP_NUM);
-			o = put_int(o, mx);
-			o = put(o, DIV_NUM);
-			// A slot keeps a == b once chosen, so only a slot of this
-			// case, on its first choice, can overflow here.
-			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) {
-				if (!fit)
-					refuse_multiplier(indexx);
-				refused = refused < 0 ? indexx : refused;
-				break;
-			}
-			o = put_int(o, diff);
-			o = put(o, MUL_SUB);
-			a[indexx] = b[indexx];
-			steps[s] = {mx, diff, indexx};
-		}
-		o = put(o, EPILOGUE);
-		olen = (size_t)(o - obuf);
-		if ((fit || check) && n > 0)
-			judge(start, refused);
+		// With --fit, a case that does not keep the rule has its program
+		// written once it is judged.
+		const bool judged = opt.fit || opt.check;
+		const measure m = judged && n > 0 ? measure_case(n, as_read.key, b) : KEEPS_RULE;
+		const written w = write_program(opt.fit, c.refused, !opt.fit || m.keeps_rule);
+		if (judged && n > 0)
+			wrong |= judge(opt, m, w);
 	}
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();

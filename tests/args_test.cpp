@@ -19,10 +19,13 @@ const std::string version = "mapgen " MAPGEN_VERSION "\n"
 
 const std::string hint = "Try 'mapgen --help' for more information.\n";
 
-std::string refused(const std::string &arg, const std::string &file = "FILE")
+// The lines for the operand ARG: the way to read a file, FILE with the
+// options given in OPTIONS.
+std::string refused(const std::string &arg, const std::string &file = "FILE",
+		    const std::string &options = "")
 {
-	return "mapgen: unexpected argument \"" + arg + "\"; to read cases from a file: mapgen < " +
-	       file + "\n" + hint;
+	return "mapgen: unexpected argument \"" + arg + "\"; to read cases from a file: mapgen" +
+	       options + " < " + file + "\n" + hint;
 }
 
 TEST(Arguments, Table)
@@ -52,6 +55,13 @@ TEST(Arguments, Table)
 		// Operands are refused, also after a lone "--"; options count
 		// wherever they stand before it.
 		{{"cases.txt"}, 2, "", refused("cases.txt", "cases.txt")},
+		// The way to read the file keeps the options given.
+		{{"--check", "cases.txt"}, 2, "", refused("cases.txt", "cases.txt", " --check")},
+		{{"cases.txt", "--ch", "--fi"},
+		 2,
+		 "",
+		 refused("cases.txt", "cases.txt", " --fit --check")},
+		{{""}, 2, "", refused("")},
 		{{"my cases"}, 2, "", refused("my cases")},
 		{{"../x/c-1.txt"}, 2, "", refused("../x/c-1.txt", "../x/c-1.txt")},
 		{{"-"}, 2, "", refused("-")},
@@ -108,7 +118,7 @@ TEST(Arguments, HelpNamesEveryExitStatus)
 	ASSERT_NE(at, std::string::npos) << r.out;
 	std::string says = help.substr(at, help.find(".", at) - at);
 	for (const char *words : {"0 if all is well", "1 on bad input", "read", "write", "seek",
-				  "2 on a bad argument", "3 if a program written is wrong"})
+				  "2 on a bad argument", "3 if --check finds a program wrong"})
 		EXPECT_NE(says.find(words), std::string::npos) << words << " is not in: " << says;
 }
 

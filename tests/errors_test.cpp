@@ -124,28 +124,45 @@ TEST(Errors, BadInput)
 		{"2^128 + 1", "1 340282366920938463463374607431768211457 7 0", "",
 		 "<stdin>:1:3: integer \"34028236692093846346337460743176\"... is outside the "
 		 "32-bit range"},
-		// Counts above the table.
+		// Numbers joined by a comma or a semicolon, as a CSV file has them.
+		{"a comma", "1 5 7\n200,2\n", p57,
+		 "<stdin>:2:1: expected an integer, found \"200,2\", which holds a comma: separate "
+		 "the numbers with blanks"},
+		{"a semicolon", "1;5;7", "",
+		 "<stdin>:1:1: expected an integer, found \"1;5;7\", which holds a semicolon: "
+		 "separate the numbers with blanks"},
+		// Counts above the table: a case too long, or a number taken for a
+		// count where one is missing or one before it is too small.
 		{"112 pairs", "1 5 7\n\n112 1 1", p57,
-		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit: split it into cases of 111 pairs or fewer"},
+		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit: split a case that long into "
+		 "cases of 111 pairs or fewer; if 112 is not a count, case 1's count at 1:1 is too "
+		 "small or case 2's count is missing"},
+		{"a count too small, then a key", "1 5 7\n2 5 7 3 1 503 9 0",
+		 p57 + head + step(1005, 998) + step(1003, 1002) + tail,
+		 "<stdin>:2:11: case 3 has 503 pairs; at most 111 fit: split a case that long into "
+		 "cases of 111 pairs or fewer; if 503 is not a count, case 2's count at 2:1 is too "
+		 "small or case 3's count is missing"},
 		{"largest count", "2147483647", "",
-		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit: split it into cases of 111 pairs or fewer"},
+		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit: split a case that long "
+		 "into cases of 111 pairs or fewer; if 2147483647 is not a count, case 1's count is "
+		 "missing"},
 		// Values that leave 32 bits in the arithmetic.
 		{"key at the top", "1 2147483647 0 0", "",
 		 "<stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when shifted "
-		 "by 1000"},
+		 "by 1000; run with --fit for a right program"},
 		{"multiplier one past the top", "1 2147482647 -1 0", "",
 		 "<stdin>:1:3: case 1, pair 1: shifted key 2147483647 minus output -1 leaves the "
-		 "32-bit range"},
+		 "32-bit range; run with --fit for a right program"},
 		{"output at the bottom", "1 0 -2147483648 0", "",
 		 "<stdin>:1:3: case 1, pair 1: shifted key 1000 minus output -2147483648 leaves the "
-		 "32-bit range"},
+		 "32-bit range; run with --fit for a right program"},
 		{"key shifted past the top", "1 5 7 1 2147482648 0 0", p57,
 		 "<stdin>:1:9: case 2, pair 1: key 2147482648 leaves the 32-bit range when shifted "
-		 "by 1000"},
+		 "by 1000; run with --fit for a right program"},
 		{"multiplier below the bottom, on the slot chosen last",
 		 "1 5 7\n1 -1002 2147483647 0", p57,
 		 "<stdin>:2:3: case 2, pair 1: shifted key -2 minus output 2147483647 leaves the "
-		 "32-bit range"},
+		 "32-bit range; run with --fit for a right program"},
 		// More empty lines than a byte could count.
 		{"after 300 empty lines", "1 5 7" + std::string(300, '\n') + "x", p57,
 		 "<stdin>:301:1: expected an integer, found \"x\""},
@@ -154,15 +171,15 @@ TEST(Errors, BadInput)
 		{"multiplier below the bottom, the output on the next line",
 		 "1 -1002\n000000000000000000002147483647 0", "",
 		 "<stdin>:1:3: case 1, pair 1: shifted key -2 minus output 2147483647 leaves the "
-		 "32-bit range"},
+		 "32-bit range; run with --fit for a right program"},
 		{"the same, the key with leading zeros",
 		 "1\n\n -0000000000000000000001002\n2147483647 0", "",
 		 "<stdin>:3:2: case 1, pair 1: shifted key -2 minus output 2147483647 leaves the "
-		 "32-bit range"},
+		 "32-bit range; run with --fit for a right program"},
 		{"at the third step: nothing of the case is written",
 		 "1 5 7 3 5 -1 6 -1\n -1000 -2147483648 0", p57,
 		 "<stdin>:2:2: case 2, pair 3: shifted key 0 minus output -2147483648 leaves the "
-		 "32-bit range"},
+		 "32-bit range; run with --fit for a right program"},
 		// Input that ends too soon.
 		{"inside a pair", "1 5", "",
 		 "<stdin>:1:4: input ends inside case 1: pair 1 has a key but no output"},
@@ -246,7 +263,8 @@ TEST(Errors, PositionsAtInputBlockBoundaries)
 		r = run(key + "\n2147483647 0");
 		EXPECT_EQ(r.err, "mapgen: <stdin>:2:" + std::to_string(at - 10) +
 					 ": case 2, pair 1: shifted key -2 minus output "
-					 "2147483647 leaves the 32-bit range\n");
+					 "2147483647 leaves the 32-bit range; run with --fit for a "
+					 "right program\n");
 		// The input ends after a token that starts at AT, then
 		// newlines.
 		std::string ends = p57in(at - 2) + "\n -1" + "\n\n\n";

@@ -1,7 +1,8 @@
 // mapgen --fit: the plain program wherever it maps every key of its case
-// right, and elsewhere one fitted to the case, with a key shift and an
-// output offset of its own. The tests judge each program with the tests'
-// own interpreter, and hold the output to the plain reading's.
+// right; elsewhere the fitted program, with a key shift and an output offset
+// of its own, where one fits; and the general program everywhere else. The
+// tests judge each program with the tests' own machine (machine.cpp), and
+// hold the output to the plain reading's.
 #include "plain.hpp"
 #include "support.hpp"
 
@@ -18,8 +19,6 @@
 namespace
 {
 
-using Pairs = std::vector<std::pair<int, int>>;
-
 // Whether a fitted program fits PAIRS: the keys' spread plus the outputs'
 // below INT_MAX.
 bool spreads_fit(const Pairs &pairs)
@@ -28,15 +27,6 @@ bool spreads_fit(const Pairs &pairs)
 	auto [ol, oh] = std::minmax_element(pairs.begin(), pairs.end(),
 					    [](auto &x, auto &y) { return x.second < y.second; });
 	return (kh->first - (long long)kl->first) + (oh->second - (long long)ol->second) < INT_MAX;
-}
-
-// The input of a case of PAIRS: its count and its pairs.
-std::string text_of(const Pairs &pairs)
-{
-	std::string text = std::to_string(pairs.size());
-	for (auto [k, o] : pairs)
-		text.append(" ").append(std::to_string(k)).append(" ").append(std::to_string(o));
-	return text;
 }
 
 // The output of the plain reading for INPUT, run as --fit, and its status.
@@ -64,278 +54,335 @@ std::vector<Pairs> pairs_of(const std::string &input)
 	return cases;
 }
 
+// Program text: "NUM V" and an operation.
+std::string num(long long v, const char *op)
+{
+	return "NUM " + std::to_string(v) + "\n" + op + "\n";
+}
+
+// A test that adds BY where the value is T or more, or with SUB, takes BY
+// off where it is T or less.
+std::string test(long long t, long long by, const char *op = "ADD")
+{
+	long long q = ((1LL << 31) + std::llabs(t) - 1) / std::llabs(t);
+	return "DUP\n" + num(t, "DIV") + num(q, "ADD") + num(q + 1, "DIV") + num(by, "MUL") + op +
+	       "\n";
+}
+
+// The prologue of the residue stage with the prime P, the divisor D and the
+// addend K.
+std::string residue(long long p, long long d, long long k)
+{
+	return step(d, p) + num(k, "ADD") + step(p, p) + num((1LL << 31) - p, "ADD");
+}
+
+// The lines of a program, END included.
+long long lines(const std::string &program)
+{
+	return std::count(program.begin(), program.end(), '\n') - 1;
+}
+
+// Keys and outputs of 111 pairs, over the whole 32-bit range, and the same
+// keys with outputs spaced evenly from INT_MIN to INT_MAX.
+std::string full_range(bool even)
+{
+	std::mt19937 rng(111);
+	std::string text = "111";
+	for (long long i = 0; i < 111; i++) // (appended: GCC 12 warns of " " + a string)
+		text.append(" ")
+			.append(std::to_string((int)rng()))
+			.append(" ")
+			.append(std::to_string(even ? INT_MIN + i * (4294967295LL / 110)
+						    : (int)rng()));
+	return text + " 0";
+}
+
 TEST(Fit, Table)
 {
 	// A fitted program's prologue: it adds S, in one "NUM" where it can.
-	auto add = [](const char *s) { return "NUM " + std::string(s) + "\nADD\n"; };
-	const std::string big = "NUM -2147483648\nSUB\n"; // adds 2^31
+	auto add = [](long long s) { return num(s, "ADD"); };
+	const std::string big = num(INT_MIN, "SUB"); // adds 2^31
 	struct {
 		const char *name;
 		std::string input;
-		std::string out;
+		std::string out; // empty: checked against the plain reading alone
 		int status;
 		std::string err;
 	} cases[] = {
 		{"a right program is kept", "1 5 7 0", p57, 0, ""},
 		{"the count -2 and the input 0", "-2 0", head + tail, 0, ""},
 		{"no case", "0", "", 0, ""},
-		{"one pair, its key below -999", "1 -1500 7 0", add("1508") + step(8, 1) + tail, 0,
+		{"one pair, its key below -999", "1 -1500 7 0", add(1508) + step(8, 1) + tail, 0,
 		 ""},
 		// The outputs are raised by 4 and taken down again before END.
 		{"a key below -999 and a negative output", "2 -1500 7 3 -4 0",
-		 add("1512") + step(1515, 1515) + step(12, 1) + "NUM 4\nSUB\n" + tail, 0, ""},
+		 add(1512) + step(1515, 1515) + step(12, 1) + "NUM 4\nSUB\n" + tail, 0, ""},
 		// The shift nearest 1000 that fits: the keys stay where 1000
 		// puts them, and only the negative output is raised.
 		{"the shift stays 1000 where it fits", "2 5 -3 4 7 0",
-		 add("1000") + step(1005, 1005) + step(1004, 994) + "NUM 3\nSUB\n" + tail, 0, ""},
+		 add(1000) + step(1005, 1005) + step(1004, 994) + "NUM 3\nSUB\n" + tail, 0, ""},
 		{"an output taken again", "2 5 2000 3 1 0",
-		 add("1998") + step(2003, 3) + step(2001, 2000) + tail, 0, ""},
+		 add(1998) + step(2003, 3) + step(2001, 2000) + tail, 0, ""},
 		{"an output equal to the smallest shifted key", "2 5 1003 3 1 0",
-		 add("1001") + step(1006, 3) + step(1004, 1003) + tail, 0, ""},
+		 add(1001) + step(1006, 3) + step(1004, 1003) + tail, 0, ""},
 		{"duplicate keys: each key maps to its first pair's output",
 		 "3 -1500 1 -1500 2 9 9 0",
-		 add("1510") + step(1519, 1510) + step(10, 9) + step(10, 8) + tail, 0, ""},
+		 add(1510) + step(1519, 1510) + step(10, 9) + step(10, 8) + tail, 0, ""},
 		{"a shift of 2^31 + 1: two steps", "1 -2147483648 0 0",
-		 big + add("1") + step(1, 1) + tail, 0, ""},
+		 big + add(1) + step(1, 1) + tail, 0, ""},
 		{"a shift of 2^31 - 1: one NUM", "1 -2147483646 0 0",
-		 add("2147483647") + step(1, 1) + tail, 0, ""},
+		 add(2147483647) + step(1, 1) + tail, 0, ""},
 		{"a shift of 2^31: its negation, subtracted", "1 -2147483647 0 0",
 		 big + step(1, 1) + tail, 0, ""},
 		{"an offset of 2^31 - 1: one NUM", "1 5 -2147483647 0",
-		 add("1000") + step(1005, 1005) + "NUM 2147483647\nSUB\n" + tail, 0, ""},
+		 add(1000) + step(1005, 1005) + "NUM 2147483647\nSUB\n" + tail, 0, ""},
 		{"an offset of 2^31: its negation, added",
 		 "2 1000000000 -2147483648 -1000000000 -2147483641 0",
-		 add("1000000008") + step(2000000008, 2000000008) + step(8, 1) +
+		 add(1000000008) + step(2000000008, 2000000008) + step(8, 1) +
 			 "NUM -2147483648\nADD\n" + tail,
 		 0, ""},
 		// Outputs near INT_MAX leave no room above them for the keys: they
 		// are lowered instead, by the offset nearest 0 that makes room.
 		{"outputs lowered to make room", "2 -1000 2147483647 5 2147483600 0",
-		 add("2147483642") + step(2147483647, 2147483647 - 2147482594) +
-			 step(2147482642, 1) + "NUM -1006\nSUB\n" + tail,
+		 add(2147483642) + step(2147483647, 2147483647 - 2147482594) + step(2147482642, 1) +
+			 "NUM -1006\nSUB\n" + tail,
 		 0, ""},
 		{"a key at 2147483647, which a plain run refuses", "1 2147483647 5 0",
-		 add("0") + step(2147483647, 2147483642) + tail, 0, ""},
+		 add(0) + step(2147483647, 2147483642) + tail, 0, ""},
+		{"spreads that fit, just", "2 -2147483648 0 -1002 1000 0",
+		 big + add(1001) + step(2147483647, 2147482647) + step(1001, 1001) + tail, 0, ""},
 		// A case that a plain run refuses leaves each of its slots holding
-		// its output, and the slot chosen last as it was: here slot 2 of
-		// the first case, which the third case's first step, finding no
-		// value above -1, works on.
-		{"after a refused multiplier, the slot chosen last stays",
-		 "2 7 8 5 6\n2 2147481000 -1000000 2147482000 0\n2 -2147483648 0 -1001 1000\n0",
-		 head + step(1007, 999) + step(1005, 999) + tail + add("1000") +
-			 step(2147483000, 2146483000) + step(2147482000, 2147482000) +
-			 "NUM 1000000\nSUB\n" + tail + head + step(-1, -1001) + step(1000, 0) +
-			 tail,
-		 3,
-		 "mapgen: <stdin>:3:3: case 3: no key shift fits: keys from -2147483648 to -1001 and "
-		 "outputs from 0 to 1000 span more than 2147483646 together\n"},
-		// Here the third case's step works on slot 2 of the second, which
-		// holds its output: the multiplier is 0, and the program right.
-		{"after a refused key, its slots hold its outputs",
-		 "2 7 8 5 6\n2 2147483647 5 2147483000 3\n1 -1005 -5\n0",
-		 head + step(1007, 999) + step(1005, 999) + tail + add("0") +
-			 step(2147483647, 2147483642) + step(2147483000, 2147482997) + tail + head +
+		// its output, and the slot chosen last as it was. Here the third
+		// case's step finds nothing above -1 and works on slot 2, which the
+		// second case left holding its output: the multiplier is 0, and the
+		// program right. Were the slot left as read, the program would be
+		// wrong, and fitted.
+		{"after a refused key, its slots hold their outputs",
+		 "2 7 1 5 2\n2 2147482000 0 2147483647 5\n1 -1005 -5\n0",
+		 head + step(1007, 1006) + step(1005, 1003) + tail + add(0) +
+			 step(2147483647, 2147483642) + step(2147482000, 2147482000) + tail + head +
 			 step(-1, 0) + tail,
 		 0, ""},
-		// No shift fits: the plain program stays, the case is reported, and
-		// the other cases get their programs.
-		{"spreads that do not fit", "1 5 7\n2 -2147483648 0 2147482647 5\n1 3 4\n0",
-		 p57 + head + step(2147483647, 2147483642) + step(5, 0) + tail + head +
-			 step(1003, 999) + tail,
-		 3,
-		 "mapgen: <stdin>:2:3: case 2: no key shift fits: keys from -2147483648 to "
-		 "2147482647 and outputs from 0 to 5 span more than 2147483646 together\n"},
-		// Keys from -2147483648 to -1002 span 2147482646.
+		// The second case chooses slot 1, then refuses slot 2; slot 1 is
+		// chosen last, as before the case, and the third case's step works
+		// on it: the key -1001 maps right there, whatever its output.
+		{"after a refused multiplier, the slot chosen last is as before",
+		 "1 5 7\n2 2147482000 0 2147481000 -1000000\n1 -1001 5\n0",
+		 p57 + add(1000) + step(2147483000, 2146483000) + step(2147482000, 2147482000) +
+			 "NUM 1000000\nSUB\n" + tail + head + step(-1, -6) + tail,
+		 0, ""},
+
+		// General programs, where no fitted program fits. The residue
+		// stage: 65537 gives both keys the residue 32768, so P is 65539.
+		{"keys at both ends: the residue stage", "2 -2147483648 0 2147483647 1 0",
+		 residue(65539, 65541, 131072) + step(2147450876, 2147450875) +
+			 step(2147450868, 2147450868) + tail,
+		 0, ""},
+		// The shift stage: the keys leave room, and the outputs take
+		// two tests of their one gap, which goes across 0.
+		{"outputs at both ends: the shift stage, a gap opened both ways",
+		 "2 5 -2147483648 7 2147483647 0",
+		 add(2147483640) + step(2147483647, 2147483642) + step(2147483645, 2147483645) +
+			 num(-3, "ADD") + test(2, 2147483645) + test(-3, 2147483645, "SUB") + tail,
+		 0, ""},
+		{"keys and outputs at both ends",
+		 "2 -2147483648 -2147483648 2147483647 2147483647 0",
+		 residue(65539, 65541, 131072) + step(2147450876, 2147450871) +
+			 step(2147450868, 2147450868) + num(-3, "ADD") + test(2, 2147483645) +
+			 test(-3, 2147483645, "SUB") + tail,
+		 0, ""},
+		{"all outputs equal", "2 -2147483648 7 2147483647 7 0",
+		 num(0, "MUL") + num(7, "ADD") + tail, 0, ""},
+		{"all outputs 0", "2 -2147483648 0 2147483647 0 -1 0",
+		 num(0, "MUL") + tail + head + tail, 0, ""},
+		// A shift of 2^31 + 1001 puts the keys from 1001 up: the outputs
+		// have no room below 1001 but with their gap squeezed.
 		{"spreads that do not fit, by one", "2 -2147483648 0 -1002 1001 0",
-		 head + step(-1, -2147482648) + step(0, 0) + tail, 3,
-		 "mapgen: <stdin>:1:3: case 1: no key shift fits: keys from -2147483648 to -1002 and "
-		 "outputs from 0 to 1001 span more than 2147483646 together\n"},
-		{"spreads that fit, just", "2 -2147483648 0 -1002 1000 0",
-		 big + add("1001") + step(2147483647, 2147482647) + step(1001, 1001) + tail, 0, ""},
-		// Where a plain run refuses the case too, the run ends as it does.
-		{"no fit, and a plain run refuses the key",
-		 "1 5 7\n2 -2147483648 0 2147483647 5\n0", p57, 1,
-		 "mapgen: <stdin>:2:17: case 2, pair 2: key 2147483647 leaves the 32-bit range when "
-		 "shifted by 1000\n"},
-		// The key comes first, where a plain run stops reading.
-		{"no fit, and a plain run refuses a key and a multiplier",
-		 "2 2147483647 0 2147482000 -2147483648 0", "", 1,
-		 "mapgen: <stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when "
-		 "shifted by 1000\n"},
-		{"no fit, and a plain run refuses the multiplier",
-		 "1 5 7\n2 2147482000 -2147483648 -2147483648 0\n0", p57, 1,
-		 "mapgen: <stdin>:2:3: case 2, pair 1: shifted key 2147483000 minus output "
-		 "-2147483648 leaves the 32-bit range\n"},
+		 big + add(1001) + step(2147483647, 2147483645) + step(1001, 1001) + test(2, 999) +
+			 tail,
+		 0, ""},
+		{"spreads that do not fit", "1 5 7\n2 -2147483648 0 2147482647 5\n1 3 4\n0",
+		 p57 + residue(65537, 65539, 131072) + step(2147450877, 2147450877) +
+			 step(2147449877, 2147449872) + tail + head + step(1003, 999) + tail,
+		 0, ""},
+		{"spreads that do not fit, and a plain run refuses a key",
+		 "1 5 7\n2 -2147483648 0 2147483647 5\n0",
+		 p57 + residue(65539, 65541, 131072) + step(2147450876, 2147450871) +
+			 step(2147450868, 2147450868) + tail,
+		 0, ""},
+		{"spreads that do not fit, and a plain run refuses a key and a multiplier",
+		 "2 2147483647 0 2147482000 -2147483648 0",
+		 add(0) + step(2147483647, 2147483644) + step(2147482000, 2147482000) +
+			 num(-3, "ADD") + test(-3, 2147483645, "SUB") + tail,
+		 0, ""},
+		{"spreads that do not fit, and a plain run refuses a multiplier",
+		 "1 5 7\n2 2147482000 -2147483648 -2147483648 0\n0",
+		 p57 + residue(65537, 65539, 131072) + step(2147450877, 2147450874) +
+			 step(2147449230, 2147449230) + num(-3, "ADD") +
+			 test(-3, 2147483645, "SUB") + tail,
+		 0, ""},
+		// Of the two stages, the shorter program; here both have 41
+		// lines, as three keys that are 65537 apart share one label, and
+		// the shift stage wins the tie.
+		{"a tie between the stages: the shift stage",
+		 "5 -2147145106 2147483647 -2147210643 2147483647 -2147210643 -1000 -2147079569 "
+		 "2147483647 -400252 1000 0",
+		 big + add(400251) + step(2147483647, 2147483647) + step(804330, 804329) +
+			 step(738793, 738792) + step(673256, 673255) + add(1000) +
+			 test(1001, 2147482646) + tail,
+		 0, ""},
+		// Layouts as wide as the room that the keys leave the shift stage:
+		// labels from 5 up, and outputs from -3 to 2, 5 apart even with
+		// their gap squeezed; labels from 4 up, and a gap from a low output
+		// to 1 or from -2 to a high one, squeezed to 4.
+		{"a layout as wide as the room of the shift stage",
+		 "2 -1000000000 -3 1147483642 2 0",
+		 residue(65537, 65539, 131072) + step(2147479955, 2147479950) +
+			 step(2147447192, 2147447192) + num(-3, "ADD") + tail,
+		 0, ""},
+		{"a layout as wide as the room, from a low output up to 1",
+		 "2 -1000000000 -2147483648 1147483643 1 0",
+		 residue(65537, 65539, 131072) + step(2147479956, 2147479952) +
+			 step(2147447192, 2147447192) + num(-3, "ADD") +
+			 test(-3, 2147483645, "SUB") + tail,
+		 0, ""},
+		{"a layout as wide as the room, from -2 up to a high output",
+		 "2 -1000000000 -2 1147483643 2147483647 0",
+		 residue(65537, 65539, 131072) + step(2147479956, 2147479952) +
+			 step(2147447192, 2147447192) + num(-2, "ADD") + test(2, 2147483645) + tail,
+		 0, ""},
+		// Squeezed from 4 to 4, the gap from -2 to 2 gains nothing and
+		// gets no test; the gap above the one from 2 up is squeezed after
+		// it, as it is no wider.
+		{"a squeezed gap that gains nothing gets no test",
+		 "4 -1000000000 -2 -999999999 2 -999999998 2147483643 1147483638 2147483647 0",
+		 add(1000000009) + step(2147483647, 2147483641) + step(11, 6) + step(10, 6) +
+			 step(9, 9) + num(-2, "ADD") + test(4, 3) + test(3, 2147483640) + tail,
+		 0, ""},
+		// Cases of 111 pairs; the plain reading pins their bytes.
+		{"111 pairs over the whole range", full_range(false), "", 0, ""},
+		{"111 outputs spaced evenly: the longest decoder", full_range(true), "", 0, ""},
 	};
 	for (auto &c : cases) {
-		SCOPED_TRACE(c.name + std::string(": ") + c.input);
+		SCOPED_TRACE(c.name + std::string(": ") + c.input.substr(0, 200));
 		Result r = run(c.input, {"--fit"});
-		EXPECT_TRUE(same_text(r.out, c.out));
-		EXPECT_EQ(r.status, c.status);
-		EXPECT_EQ(r.err, c.err);
 		auto [want, status] = fit_model(c.input);
-		EXPECT_TRUE(same_text(want, c.out)) << "the plain reading";
+		if (!c.out.empty()) {
+			EXPECT_TRUE(same_text(r.out, c.out));
+		}
+		EXPECT_TRUE(same_text(r.out, want)) << "the plain reading";
+		EXPECT_EQ(r.status, c.status);
 		EXPECT_EQ(status, c.status) << "the plain reading";
-		// Every program of a case that fits maps its keys right.
+		EXPECT_EQ(r.err, c.err);
+		// Every program maps its keys right, on both machines, in at most
+		// 11n + 34 lines.
 		auto progs = programs(r.out);
 		auto pairs = pairs_of(c.input);
-		for (size_t k = 0; k < progs.size() && k < pairs.size(); k++)
-			if (!pairs[k].empty() && spreads_fit(pairs[k])) {
-				EXPECT_EQ(mapping_fault(progs[k], pairs[k]), "")
-					<< "case " << k + 1;
-			}
-
-		// --check checks what --fit wrote: no line but for a case that no
-		// shift fits, which is its own, with why no shift fits at its end.
-		Result both = run(c.input, {"--fit", "--check"});
-		EXPECT_TRUE(same_text(both.out, c.out)) << "--fit --check";
-		EXPECT_EQ(both.status, c.status) << "--fit --check";
-		std::istringstream fit_lines(r.err), check_lines(both.err);
-		for (std::string f, ch; std::getline(fit_lines, f);) {
-			ASSERT_TRUE(std::getline(check_lines, ch)) << "--fit --check misses: " << f;
-			size_t why = f.find(": no key shift fits: ");
-			if (why == std::string::npos) {
-				EXPECT_EQ(ch, f);
-				continue;
-			}
-			// "mapgen: <stdin>:L:C: case K" and then the line of --check.
-			EXPECT_EQ(ch.substr(0, why), f.substr(0, why)) << ch;
-			EXPECT_EQ(ch.compare(why, 7, ", pair "), 0) << ch;
-			EXPECT_TRUE(ch.ends_with("; " + f.substr(why + 2))) << ch;
+		ASSERT_EQ(progs.size(), pairs.size());
+		for (size_t k = 0; k < progs.size(); k++) {
+			EXPECT_EQ(mapping_fault(progs[k], pairs[k]), "") << "case " << k + 1;
+			EXPECT_LE(lines(progs[k]), 11 * (long long)pairs[k].size() + 34);
 		}
-		std::string more;
-		EXPECT_FALSE(std::getline(check_lines, more))
-			<< "--fit --check says more: " << more;
+		// --check checks what --fit wrote, and has nothing to say.
+		Result both = run(c.input, {"--fit", "--check"});
+		EXPECT_TRUE(same_text(both.out, r.out)) << "--fit --check";
+		EXPECT_EQ(both.status, c.status) << "--fit --check";
+		EXPECT_EQ(both.err, c.err) << "--fit --check";
 	}
+}
+
+// What kind of program --fit wrote for PAIRS, whose plain program is PLAIN
+// (empty where a plain run refuses the stream).
+std::string kind_of(const std::string &program, const Pairs &pairs, const std::string &plain)
+{
+	if (!plain.empty() && program == plain)
+		return "plain kept";
+	if (spreads_fit(pairs))
+		return "fitted";
+	if (program.rfind("NUM 0\nMUL\n", 0) == 0)
+		return "general, all outputs equal";
+	std::string stage = program.rfind("DUP\n", 0) == 0 ? "residue" : "shift";
+	// A decoder with tests: only a test has "ADD" before a "NUM". (The shift
+	// stage always has some: where a general program is written, the keys
+	// leave the outputs less room than they span.)
+	bool tests = program.find("\nADD\nNUM ") != std::string::npos;
+	return "general, the " + stage + " stage" + (tests ? ", tests" : "");
 }
 
 TEST(Fit, RightOnRandomStreams)
 {
 	// Streams of cases of every kind, one a line, with stale slots and
 	// negative counts between them. Under --fit: the output is the plain
-	// reading's; every case that fits gets a program that maps every key
-	// right; every case whose plain program is right keeps it byte for
-	// byte; every other case is reported; and --fit --check is silent but
-	// for those. Each outcome must occur.
+	// reading's; every program maps every key of its case right on both
+	// machines; every case whose plain program is right keeps it byte for
+	// byte; a general program has at most 11n + 34 lines, and 6n + 19
+	// where the outputs span less than 2^31 - 135743; and --fit --check
+	// writes the same and has nothing to say. Each kind of program must
+	// occur.
 	std::mt19937 rng(35);
 	std::map<std::string, int> counts;
+	long long longest = 0, longest_n = 0;
 	const char *rounds = getenv("MAPGEN_FIT_ROUNDS");
 	for (int round = 0, last = rounds ? atoi(rounds) : 20; round < last; round++) {
 		// In half of the streams, cases that a plain run refuses: keys above
 		// INT_MAX - 1000 and multipliers outside 32 bits.
 		bool refusals = round % 2;
-		std::string input;
-		std::vector<Pairs> cases;
-		for (int c = 0; c < 40; c++) {
-			int kind = (int)(rng() % 7);
-			long long n = rng() % 10 == 0
-					      ? -(long long)(rng() % 3) - 1
-					      : 1 + (long long)(rng() % (rng() % 2 ? 111 : 6));
-			auto value = [&]() -> long long {
-				switch (kind) {
-				case 0:
-					return rng() % 1000;
-				case 1:
-					return (long long)(rng() % 2001) - 1000;
-				case 2:
-					return (long long)(rng() % 20001) - 10000;
-				case 3:
-					return (long long)(rng() % 2000001) - 1000000;
-				case 4:
-					return (int)rng();
-				case 5:
-					return (long long)(rng() % 1000000001) - 500000000;
-				default: { // near the ends of 32 bits
-					static const long long edge[] = {
-						-2147483648LL, -2147483647, 2147483647, 2147483646,
-						2147482647,    -1001,       -1000,      0};
-					return rng() % 3 ? edge[rng() % 8] : (int)rng();
-				}
-				}
-			};
-			Pairs pairs;
-			for (long long i = 0; i < n; i++) {
-				// Now and then the key of the first pair again.
-				long long key = i > 0 && rng() % 16 == 0 ? pairs[0].first : value();
-				long long out = value();
-				if (!refusals) {
-					key = std::min(key, 2147482647LL);
-					out = std::clamp(
-						out,
-						std::max(-2147483648LL, key + 1000 - 2147483647),
-						std::min(2147483647LL, key + 1000 + 2147483648LL));
-				}
-				pairs.emplace_back((int)key, (int)out);
-			}
-			input += (n < 0 ? std::to_string(n) : text_of(pairs)) + "\n";
-			cases.push_back(n < 0 ? Pairs{} : pairs);
-		}
-		input += "0\n";
-		Result r = run(input, {"--fit"});
-		auto [want, status] = fit_model(input);
+		Stream st = random_stream(rng, 40, refusals);
+		Result r = run(st.input, {"--fit"});
+		auto [want, status] = fit_model(st.input);
 		ASSERT_TRUE(same_text(r.out, want)) << "the plain reading's, round " << round;
-		ASSERT_EQ(r.status, status);
+		ASSERT_EQ(r.status, 0) << r.err;
+		ASSERT_EQ(status, 0);
+		EXPECT_EQ(r.err, "");
+		Result both = run(st.input, {"--fit", "--check"});
+		EXPECT_TRUE(same_text(both.out, r.out)) << "--fit --check, round " << round;
+		EXPECT_EQ(both.status, 0);
+		EXPECT_EQ(both.err, "");
 		auto progs = programs(r.out);
 		// The plain programs, where a plain run writes them all.
 		std::vector<std::string> plain_progs;
-		if (auto plain_out = model(input))
+		if (auto plain_out = model(st.input))
 			plain_progs = programs(*plain_out);
 		if (!refusals) {
 			ASSERT_FALSE(plain_progs.empty()) << "a plain run refuses round " << round;
 		}
-		// The cases reported, and the lines of --fit --check about them.
-		std::set<size_t> reported;
-		std::istringstream lines(r.err);
-		for (std::string ln; std::getline(lines, ln);)
-			if (size_t at = ln.find(": case "); at != std::string::npos)
-				reported.insert(std::stoul(ln.substr(at + 7)) - 1);
-		std::set<size_t> checked;
-		std::istringstream check_lines(run(input, {"--fit", "--check"}).err);
-		for (std::string ln; std::getline(check_lines, ln);)
-			if (size_t at = ln.find(": case "); at != std::string::npos)
-				checked.insert(std::stoul(ln.substr(at + 7)) - 1);
-		EXPECT_EQ(checked, reported) << "--fit --check reports other cases";
-		// A refused case that no shift fits ends the run.
-		ASSERT_LE(progs.size(), cases.size());
+		ASSERT_EQ(progs.size(), st.cases.size());
 		for (size_t c = 0; c < progs.size(); c++) {
-			const Pairs &pairs = cases[c];
+			const Pairs &pairs = st.cases[c];
 			std::string where = "case " + std::to_string(c + 1) + " of round " +
-					    std::to_string(round) + ": " + text_of(pairs);
+					    std::to_string(round) + ": " + st.lines[c];
 			if (pairs.empty()) {
 				EXPECT_EQ(progs[c], head + tail) << where;
 				continue;
 			}
-			bool plain_right =
-				!plain_progs.empty() && mapping_fault(plain_progs[c], pairs) == "";
-			if (!spreads_fit(pairs)) {
-				counts["no shift fits"]++;
-				bool right = mapping_fault(progs[c], pairs) == "";
-				EXPECT_EQ(reported.count(c), right ? 0u : 1u) << where;
-				if (!plain_progs.empty()) {
-					EXPECT_EQ(progs[c], plain_progs[c]) << where;
-				}
-				continue;
-			}
 			EXPECT_EQ(mapping_fault(progs[c], pairs), "") << where;
-			EXPECT_EQ(reported.count(c), 0u) << where;
-			if (plain_right) {
-				counts["plain kept"]++;
-				EXPECT_EQ(progs[c], plain_progs[c]) << where;
+			std::string plain = plain_progs.empty() ? "" : plain_progs[c];
+			bool plain_right = !plain.empty() && mapping_fault(plain, pairs) == "";
+			std::string kind = kind_of(progs[c], pairs, plain);
+			EXPECT_EQ(plain_right, kind == "plain kept") << where;
+			counts[kind]++;
+			if (plain.empty())
+				counts["in a stream that a plain run refuses"]++;
+			if (kind.rfind("general", 0) != 0)
 				continue;
+			long long n = (long long)pairs.size(), len = lines(progs[c]);
+			EXPECT_LE(len, 11 * n + 34) << where;
+			auto [lo, hi] = std::minmax_element(
+				pairs.begin(), pairs.end(),
+				[](auto &x, auto &y) { return x.second < y.second; });
+			if ((long long)hi->second - lo->second < (1LL << 31) - 135743) {
+				EXPECT_LE(len, 6 * n + 19) << where;
 			}
-			counts["fitted"]++;
-			if (plain_progs.empty())
-				counts["fitted, in a stream that a plain run refuses"]++;
-			if (progs[c].rfind("NUM -2147483648\nSUB\n", 0) == 0)
-				counts["fitted, a shift beyond one NUM"]++;
-			if (progs[c].find("SUB\nEND\n") != std::string::npos &&
-			    progs[c].find("MUL\nSUB\nEND\n") == std::string::npos)
-				counts["fitted, an offset taken off"]++;
+			if (len - 11 * n > longest - 11 * longest_n)
+				longest = len, longest_n = n;
 		}
 	}
-	for (const char *kind : {"plain kept", "fitted", "no shift fits",
-				 "fitted, in a stream that a plain run refuses",
-				 "fitted, a shift beyond one NUM", "fitted, an offset taken off"}) {
+	std::cout << "the longest general program for its pairs: " << longest << " lines for "
+		  << longest_n << " pairs\n";
+	for (const char *kind :
+	     {"plain kept", "fitted", "general, all outputs equal",
+	      "general, the shift stage, tests", "general, the residue stage",
+	      "general, the residue stage, tests", "in a stream that a plain run refuses"}) {
 		std::cout << counts[kind] << " cases: " << kind << "\n";
 		EXPECT_GT(counts[kind], 0) << kind;
 	}

@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace
@@ -57,6 +60,21 @@ std::string num(long long v, const char *op)
 	return "NUM " + std::to_string(v) + "\n" + op + "\n";
 }
 
+// A step that divides by D and multiplies by M.
+std::string step(long long d, long long m)
+{
+	return "DUP\n" + num(d, "DIV") + num(m, "MUL") + "SUB\n";
+}
+
+// A prologue that adds S, from 0 to 2^32 - 1: one NUM where it can hold it,
+// else 2^31 as the negation of INT_MIN, then the rest.
+std::string shift(long long s)
+{
+	if (s > INT_MAX)
+		return num(INT_MIN, "SUB") + (s > 1LL << 31 ? num(s - (1LL << 31), "ADD") : "");
+	return num(s, "ADD");
+}
+
 // The fitted program of a case of KEYS and OUTS, if one fits; with OFFSET
 // nearest 0 that leaves every output raised by it at 0 or more, then the
 // key shift nearest 1000 that puts every shifted key above every raised
@@ -80,19 +98,14 @@ std::optional<std::string> fitted(const std::vector<long long> &keys,
 		s = ohi + c + 1 - klo;
 	if (khi + s > INT_MAX)
 		s = INT_MAX - khi;
-	std::string program;
-	if (s > INT_MAX)
-		program = num(INT_MIN, "SUB") + (s > 1LL << 31 ? num(s - (1LL << 31), "ADD") : "");
-	else
-		program = num(s, "ADD");
+	std::string program = shift(s);
 	std::vector<size_t> order(keys.size());
 	for (size_t i = 0; i < order.size(); i++)
 		order[i] = i;
 	std::stable_sort(order.begin(), order.end(),
 			 [&](size_t i, size_t j) { return keys[i] > keys[j]; });
 	for (size_t i : order)
-		program += "DUP\n" + num(keys[i] + s, "DIV") +
-			   num(keys[i] + s - (outs[i] + c), "MUL") + "SUB\n";
+		program += step(keys[i] + s, keys[i] + s - (outs[i] + c));
 	if (c > INT_MAX)
 		program += num(INT_MIN, "ADD");
 	else if (c != 0)
@@ -100,12 +113,148 @@ std::optional<std::string> fitted(const std::vector<long long> &keys,
 	return program + "END\n\n";
 }
 
+long long lines(const std::string &text)
+{
+	return std::count(text.begin(), text.end(), '\n');
+}
+
+// The decoder of a general program, for the outputs OUTS, laid out below W:
+// its text, and where it parks each output; nullopt where there is no room.
+struct Decoder {
+	std::string text;
+	std::map<long long, long long> parked;
+};
+std::optional<Decoder> decoder(const std::set<long long> &outs, long long w)
+{
+	std::vector<long long> o(outs.begin(), outs.end());
+	size_t m = o.size();
+	std::vector<size_t> gaps(m - 1); // widest first, the lower first among equals
+	for (size_t j = 0; j + 1 < m; j++)
+		gaps[j] = j;
+	std::stable_sort(gaps.begin(), gaps.end(),
+			 [&](size_t i, size_t j) { return o[i + 1] - o[i] > o[j + 1] - o[j]; });
+	auto high = [](long long v) { return v >= 2; };
+	auto low = [](long long v) { return v <= -3; };
+	for (size_t k = 0; k < m; k++) {
+		std::set<size_t> squeezed(gaps.begin(), gaps.begin() + (long)k);
+		// Middle outputs stay; high ones are placed upwards from 2, low ones
+		// downwards from -3.
+		std::vector<long long> at(o);
+		for (size_t i = 1; i < m; i++)
+			if (high(o[i]) && squeezed.count(i - 1))
+				at[i] = high(o[i - 1]) ? at[i - 1] + 1 : 2;
+			else if (high(o[i]) && high(o[i - 1]))
+				at[i] = at[i - 1] + o[i] - o[i - 1];
+		for (size_t i = m - 1; i-- > 0;)
+			if (low(o[i]) && squeezed.count(i))
+				at[i] = low(o[i + 1]) ? at[i + 1] - 1 : -3;
+			else if (low(o[i]) && low(o[i + 1]))
+				at[i] = at[i + 1] - (o[i + 1] - o[i]);
+		if (at[m - 1] - at[0] >= w)
+			continue;
+		Decoder d;
+		for (size_t i = 0; i < m; i++)
+			d.parked[o[i]] = at[i] - at[0];
+		if (at[0] != 0)
+			d.text += num(at[0], "ADD");
+		// A test of ten lines: where the value v is at least T (or, with
+		// SUB, at most T), it adds (or takes off) BY.
+		auto test = [&](long long t, long long by, const char *op) {
+			long long q = ((1LL << 31) + std::llabs(t) - 1) / std::llabs(t);
+			if (by > 0)
+				d.text += "DUP\n" + num(t, "DIV") + num(q, "ADD") +
+					  num(q + 1, "DIV") + num(by, "MUL") + op + "\n";
+		};
+		auto lacks = [&](size_t i) { return high(o[i]) ? o[i] - at[i] : 0; };
+		auto over = [&](size_t i) { return low(o[i]) ? at[i] - o[i] : 0; };
+		for (size_t j = m - 1; j-- > 0;)
+			if (squeezed.count(j) && high(o[j + 1]))
+				test(at[j + 1], lacks(j + 1) - lacks(j), "ADD");
+		for (size_t j = 0; j + 1 < m; j++)
+			if (squeezed.count(j) && low(o[j]))
+				test(at[j], over(j) - over(j + 1), "SUB");
+		return d;
+	}
+	return std::nullopt;
+}
+
+bool is_prime(long long p)
+{
+	for (long long f = 2; f * f <= p; f++)
+		if (p % f == 0)
+			return false;
+	return true;
+}
+
+// The general program of a case whose keys map to FIRST, each key to the
+// output of its first pair: labels, a peel and a decoder; of the two
+// stages of labels, the one whose program is shorter, the shift stage on a
+// tie.
+std::string general(const std::map<long long, long long> &first)
+{
+	std::set<long long> outs;
+	for (auto [k, o] : first)
+		outs.insert(o);
+	if (outs.size() == 1)
+		return num(0, "MUL") + (*outs.begin() ? num(*outs.begin(), "ADD") : "") + "END\n\n";
+	// A peel of LABELS, each with its output, largest first, for decoder D.
+	auto peel = [](const std::map<long long, long long, std::greater<>> &labels,
+		       const Decoder &d) {
+		std::string text;
+		for (auto [l, o] : labels)
+			text += step(l, l - d.parked.at(o));
+		return text;
+	};
+
+	// The residue stage.
+	long long p = 65537;
+	for (;; p++) {
+		if (!is_prime(p))
+			continue;
+		std::map<long long, long long> by_residue;
+		bool clash = false;
+		for (auto [k, o] : first) {
+			auto [it, fresh] = by_residue.emplace(((k % p) + p) % p, o);
+			clash |= !fresh && it->second != o;
+		}
+		if (!clash)
+			break;
+	}
+	const long long two31 = 1LL << 31;
+	auto ceil_div = [](long long a, long long b) { return (a + b - 1) / b; };
+	long long d = p + 1;
+	while (p * ceil_div(two31, d) > two31)
+		d++;
+	long long k = (d - p) * ceil_div(two31, d) + d - 1;
+	std::map<long long, long long, std::greater<>> labels;
+	for (auto [key, o] : first)
+		labels[two31 - p + (((key % p) + p) % p + k) % p] = o;
+	auto dec = *decoder(outs, labels.rbegin()->first);
+	std::string program = step(d, p) + num(k, "ADD") + step(p, p) + num(two31 - p, "ADD") +
+			      peel(labels, dec) + dec.text + "END\n\n";
+
+	// The shift stage, where the keys leave room.
+	long long klo = first.begin()->first, khi = first.rbegin()->first;
+	if (khi - klo < INT_MAX) {
+		long long s = INT_MAX - khi;
+		std::map<long long, long long, std::greater<>> shifted;
+		for (auto [key, o] : first)
+			shifted[key + s] = o;
+		if (auto sd = decoder(outs, klo + s)) {
+			std::string by_shift = shift(s) + peel(shifted, *sd) + sd->text + "END\n\n";
+			if (lines(by_shift) <= lines(program))
+				program = by_shift;
+		}
+	}
+	return program;
+}
+
 } // namespace
 
 int plain(FILE *in, FILE *out, bool fit)
 {
 	int n, a[111] = {}, b[111] = {}, mx = 0, indexx = 0;
-	bool any = false, wrong = false;
+	bool any = false;
 	for (;;) {
 		int got = next_int(in, &n);
 		if (got == 0)
@@ -113,17 +262,19 @@ int plain(FILE *in, FILE *out, bool fit)
 		if (got < 0 || n > 111)
 			return 1;
 		if (n == 0)
-			return wrong ? 3 : 0;
+			return 0;
 		any = true;
 		bool refused = false;
 		std::vector<long long> keys, outs;
 		std::vector<std::pair<int, int>> pairs;
+		std::map<long long, long long> first; // each key, with its first pair's output
 		for (int i = 0; i < n; i++) {
 			if (next_int(in, &a[i]) != 1 || next_int(in, &b[i]) != 1)
 				return 1;
 			keys.push_back(a[i]);
 			outs.push_back(b[i]);
 			pairs.emplace_back(a[i], b[i]);
+			first.emplace(a[i], b[i]);
 			if (a[i] > INT_MAX - 1000 && !fit)
 				return 1;
 			refused |= a[i] > INT_MAX - 1000;
@@ -133,7 +284,7 @@ int plain(FILE *in, FILE *out, bool fit)
 
 		int last = indexx;
 		std::string program = "NUM 1000\nADD\n";
-		for (int step = 0; step < n && !refused; step++) {
+		for (int s = 0; s < n && !refused; s++) {
 			mx = -1;
 			for (int i = 0; i < n; i++)
 				if (a[i] > mx) {
@@ -147,23 +298,16 @@ int plain(FILE *in, FILE *out, bool fit)
 				refused = true;
 				break;
 			}
-			program += "DUP\nNUM " + std::to_string(mx) + "\nDIV\nNUM " +
-				   std::to_string(diff) + "\nMUL\nSUB\n";
+			program += step(mx, diff);
 			a[indexx] = b[indexx];
 		}
 		program += "END\n\n";
 		// --fit: the program stays where it maps every key of the case to
-		// its first pair's output, as the tests' machine runs it.
-		bool right = !refused && (!fit || mapping_fault(program, pairs).empty());
-		if (fit && !right) {
+		// its first pair's output, as the tests' machine runs it; else the
+		// fitted program where one fits, else the general one.
+		if (fit && n > 0 && (refused || !mapping_fault(program, pairs).empty())) {
 			auto fitted_program = fitted(keys, outs);
-			if (fitted_program) {
-				program = *fitted_program;
-			} else if (refused) {
-				return 1;
-			} else {
-				wrong = true;
-			}
+			program = fitted_program ? *fitted_program : general(first);
 			if (refused) {
 				// Such a case leaves its slots as a right program does,
 				// and the slot chosen last as it was.

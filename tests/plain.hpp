@@ -12,9 +12,7 @@
 // with FIT as mapgen --fit does. Returns 0 when the input ends with a count
 // of 0 (or holds no integer), and 1 on any input mapgen refuses; then OUT
 // holds the programs of the cases before the bad one, as mapgen's output
-// does. With FIT, 3 where a case that no fitted program fits keeps a wrong
-// program. Each call starts afresh, with the case table and registers at
-// zero.
+// does. Each call starts afresh, with the case table and registers at zero.
 int plain(FILE *in, FILE *out, bool fit = false);
 
 // The same for INPUT in memory: the programs go to *OUT.

@@ -289,3 +289,116 @@ testing::AssertionResult same_programs(const std::string &got, const std::string
 	}
 	return failure << "; it differs only after the cases before it";
 }
+
+std::string case_line(const Pairs &pairs)
+{
+	std::string line = std::to_string(pairs.size());
+	for (auto [k, o] : pairs)
+		line.append(" ").append(std::to_string(k)).append(" ").append(std::to_string(o));
+	return line;
+}
+
+Stream random_stream(std::mt19937 &rng, int ncases, bool refusals)
+{
+	Stream st;
+	// Adds a case of the count N, when negative, or of PAIRS.
+	auto add = [&](const Pairs &pairs, long long n) {
+		std::string line = std::to_string(n < 0 ? n : (long long)pairs.size());
+		st.columns.emplace_back();
+		for (size_t i = 0; n >= 0 && i < pairs.size(); i++) {
+			st.columns.back().push_back(line.size() + 2);
+			line.append(" ")
+				.append(std::to_string(pairs[i].first))
+				.append(" ")
+				.append(std::to_string(pairs[i].second));
+		}
+		st.lines.push_back(line);
+		st.cases.push_back(n < 0 ? Pairs{} : pairs);
+		st.input += line + "\n";
+	};
+	auto any = [&]() -> long long { return (int)rng(); };
+	for (int c = 0; c < ncases; c++) {
+		int kind = (int)(rng() % 11);
+		long long n = rng() % 10 == 0 ? -(long long)(rng() % 3) - 1
+					      : 1 + (long long)(rng() % (rng() % 2 ? 111 : 6));
+		long long base = any(), shift = rng() % 32;
+		auto value = [&](int i, bool key) -> long long {
+			switch (kind) {
+			case 0:
+			case 6:
+				return rng() % 1000;
+			case 1:
+				return (long long)(rng() % 4001) - 2000;
+			case 2:
+				return (long long)(rng() % 7) - 1003;
+			case 3:
+				return (long long)(rng() % 2000001) - 1000000;
+			case 4:
+				return any();
+			case 5: {
+				static const long long edge[] = {
+					-2147483648LL, -2147483647, 2147483647, 2147483646,
+					2147482647,    -1000,       -1001,      -1002,
+					-2000,         0,           -1};
+				return rng() % 3 ? edge[rng() % 11] : any();
+			}
+			case 7:
+				return (long long)(rng() % 1000000001) - 500000000;
+			case 8: // outputs spaced evenly over the range
+				return key ? any()
+					   : -2147483648LL +
+						       (n > 1 ? i * (4294967295LL / (n - 1)) : 0);
+			case 9: // runs of neighbouring keys beside far ones
+				return key && rng() % 2
+					       ? std::clamp(base + i, -2147483648LL, 2147483647LL)
+					       : any();
+			default: // multiples of powers of two
+				return any() >> shift << shift;
+			}
+		};
+		Pairs pairs;
+		for (long long i = 0; i < n; i++) {
+			// Now and then the key of the first pair again.
+			long long key =
+				i > 0 && rng() % 16 == 0 ? pairs[0].first : value((int)i, true);
+			long long out = value((int)i, false);
+			if (!refusals) {
+				key = std::min(key, 2147482647LL);
+				out = std::clamp(out,
+						 std::max(-2147483648LL, key + 1000 - 2147483647),
+						 std::min(2147483647LL, key + 1000 + 2147483648LL));
+			}
+			pairs.emplace_back((int)key, (int)out);
+		}
+		if (kind == 6 && n > 0) {
+			// A right case but for one pair, which breaks the rule by its
+			// key, by a negative output, by an output not below a key, or
+			// by its key and its output.
+			auto &[key, out] = pairs[rng() % pairs.size()];
+			int how = (int)(rng() % 4);
+			if (how == 0 || how == 3)
+				key = -1000 - (int)(rng() % 600);
+			if (how == 1 || (how == 3 && rng() % 2))
+				out = -1 - (int)(rng() % 1000);
+			else if (how == 2 || how == 3)
+				out = 1000 + (int)(rng() % 2000);
+		}
+		if (rng() % 40 == 0) {
+			// After a case that chooses slot 0, a step on slot 0 turns -1
+			// into -2147483648, which the next step, finding nothing above
+			// -1 either, divides by -1.
+			add({{0, 0}}, 1);
+			pairs = {{-1001, -2147483648}, {-1002, (int)rng()}};
+			n = 2;
+		} else if (rng() % 40 == 0) {
+			// Divided by 2 and multiplied by -1, a value y becomes 1.5 y,
+			// out of 32 bits below -1431655765.
+			pairs = {{-1431657000 - (int)(rng() % 700000000), (int)(rng() % 1000)},
+				 {-998, 3}};
+			n = 2;
+		}
+		add(pairs, n);
+	}
+	st.input += "0\n";
+	return st;
+}

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The bytes the tool of this build reads at a time (MAPGEN_INPUT_BUFFER):
@@ -89,3 +91,27 @@ std::vector<std::string> cases_of(const std::vector<long long> &ints);
 // case before it (state carries over from case to case).
 testing::AssertionResult same_programs(const std::string &got, const std::string &want,
 				       const std::vector<long long> &ints);
+
+// The pairs of a case: key and output.
+using Pairs = std::vector<std::pair<int, int>>;
+
+// A random stream of cases, one a line, then "0": cases of every kind that
+// --check and --fit meet, with negative counts and keys given twice among
+// them, so that slots carry over from case to case. The values of a case
+// are of one kind: 0..999, whose programs are right; near 0; shifted keys
+// near 0; up to 10^6 or 5 * 10^8 either way; anything in 32 bits; the ends
+// of 32 bits; right but for one pair; outputs spaced evenly over the whole
+// range (the longest decoder of a general program); runs of neighbouring
+// keys beside far ones; multiples of powers of two. With REFUSALS, keys and
+// multipliers that end a plain run occur too; without, a plain run takes
+// every case.
+struct Stream {
+	std::string input;
+	std::vector<Pairs> cases;                 // none for a negative count
+	std::vector<std::string> lines;           // each case's line of input
+	std::vector<std::vector<size_t>> columns; // the column of each key there
+};
+Stream random_stream(std::mt19937 &rng, int ncases, bool refusals);
+
+// The input line of a case: its count and its pairs.
+std::string case_line(const Pairs &pairs);

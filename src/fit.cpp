@@ -1,0 +1,544 @@
+// mapgen --fit: a right program for every case, built as units (units.h),
+// which the writer turns into text and the checker can run. Nothing here
+// reads or writes; every table is a value on the stack.
+//
+// The fitted program keeps the plain program's shape. Where the keys'
+// spread plus the outputs' spread is below INT_MAX, a prologue adds a key
+// shift S, one step a pair, largest key first (the lowest slot among
+// equals), divides by its shifted key k and multiplies by k - r, r its
+// output raised by an offset C, and an epilogue takes C off again. C is the
+// offset nearest 0 that leaves every raised output at 0 or more (it lowers
+// them only where outputs near INT_MAX leave the keys no room), and S the
+// shift nearest SHIFT that then puts every shifted key above every raised
+// output and at most at INT_MAX. Each step then divides a value from 0 up by
+// a divisor above it, quotient 0, but at the step of the key's first pair,
+// where the quotient is 1 and the value becomes the raised output.
+//
+// The general program serves every other case, in three parts.
+//
+// Labels. Each key becomes a label just below 2^31, the same on both
+// machines, and keys with other outputs get other labels. The shift stage
+// adds S = INT_MAX - (the largest key), where the keys' spread is below
+// INT_MAX: the labels run from W = INT_MAX - spread up. The residue stage
+// needs no room: with P the first prime from 65537 up under which any two
+// keys with other outputs have other residues, D the least integer above P
+// with P * ceil(2^31 / D) <= 2^31, and K = (D - P) * ceil(2^31 / D) + D - 1,
+//   STEP D P     f = x - P * (x / D): |x / D| <= ceil(2^31 / D), so the
+//                product stays within 32 bits; x = D * q + r with |r| < D
+//                gives f = (D - P) * q + r, so |f| <= K; and f ≡ x (mod P)
+//                on both machines, whose quotients differ by 1 at most
+//   ADD K        f + K, from 0 to 2K
+//   STEP P P     (f + K) mod P = (x + K) mod P, a quotient of a value from 0
+//                up, the same on both machines
+//   ADD 2^31-P   the label, from 2^31 - P up
+// A prime above 2^16 fails only by dividing the difference of two keys with
+// other outputs; such a difference is below 2^32 and so has one such factor
+// at most, and a case has CAP * (CAP - 1) / 2 = 6105 differences: P is at
+// most the 6106th prime from 65537, 135743, and K at most 278308.
+//
+// Peel. One step a label, largest first, divides by the label l and
+// multiplies by l - a, so that the label becomes a value a, parked, from 0
+// up and below W, the smallest label; every dividend is 0 or more, its
+// quotient 0 but at its own step, so both machines agree.
+//
+// Decoder. The outputs, sorted and without repeats, are o[0] < ... <
+// o[m-1]; output o[i] is parked at w[i] - w[0], and ADD w[0] turns it into
+// w[i], its place in the work layout. Where the outputs span less than W, w
+// is o and that is all. Else gaps between neighbouring outputs are squeezed,
+// the widest first (the lower first among equals), as few as make the layout
+// span less than W; blocks then open them again. An output is high from 2
+// up, low from -3 down, middle between. A middle output stays where it is.
+// A high output above a squeezed gap goes to 2 if it is the lowest high
+// output, else right above the output below it, and one above an open gap
+// keeps its distance to the output below it (the lowest, its own place);
+// low outputs likewise downwards from -3. For each squeezed gap whose upper
+// output is high, ABOVE t adds what its upper output still lacks, t being
+// its place; they run from the highest gap down, so that each finds at or
+// above t just the outputs above its gap. For each squeezed gap whose lower
+// output is low, BELOW u takes off what its lower output has too much, u
+// being its place, from the lowest gap up. A gap from a low to a high
+// output gets both. High values only rise, from at least 2 to their output,
+// low ones only fall, from at most -3, so every value stays within 32 bits.
+//
+// ABOVE t, t >= 2, with Q = ceil(2^31 / t) <= 2^30: q = v / t lies in
+// [-Q, Q - 1] on both machines, q + Q in [0, 2Q - 1], and (q + Q) / (Q + 1),
+// a quotient of a value from 0 up, is 1 just where q >= 1, that is where
+// v >= t, on both. BELOW u, u <= -3, with Q = ceil(2^31 / -u): q = v / u
+// lies in [-Q, Q], q + Q in [0, 2Q], and the quotient by Q + 1 is 1 just
+// where v <= u.
+//
+// Length. A squeezed gap takes 1 in the layout, but for the one below the
+// lowest high output and the one above the highest low output, 5 at most;
+// each gap gives one block, the one from low to high two. With the residue
+// stage, W > 2^31 - 135743, and the floor(m / 2) + 1 widest of the m - 1
+// gaps always suffice: the others add up to at most half of the outputs'
+// span less 1 / (2(m - 1)) of it, below 2127961070. So a general program
+// has at most 16 + 6n + 2 + 10 * (floor((n - 1) / 2) + 2) + 1 <= 11n + 34
+// lines, and 6n + 19 where the outputs span less than W. Of the two stages,
+// the one with the shorter program is written, the shift stage on a tie.
+//
+// All outputs equal: MUL 0, then ADD y where y is not 0.
+#include "fit.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+
+namespace
+{
+
+constexpr int64_t TWO31 = int64_t{1} << 31;
+
+// The least integer not below A / B, for A >= 0 and B > 0.
+int64_t ceil_div(int64_t a, int64_t b)
+{
+	return (a + b - 1) / b;
+}
+
+// V as an unsigned value of the same order, INT_MIN as 0.
+uint32_t biased(int v)
+{
+	return (uint32_t)v ^ 0x80000000u;
+}
+
+// Sorts the N values at V, N at most CAP: into 128 buckets by their place
+// between the smallest and the largest, then an insertion sort, which has
+// little to move where the values spread evenly, as keys, residues and
+// outputs mostly do; at worst it moves as much as a plain insertion sort. On
+// 111 values spread evenly it takes 0.37 times as long as std::sort, which
+// mispredicts about half its comparisons on values in no order; on values
+// bunched towards 0, as long.
+void sort_keys(uint64_t *v, int n)
+{
+	if (n < 2)
+		return;
+	uint64_t lo = v[0], hi = v[0];
+	for (int i = 1; i < n; i++)
+		lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+	int shift = std::max(0, (int)std::bit_width(hi - lo) - 7);
+	uint8_t bucket[CAP];
+	int at[129] = {};
+	for (int i = 0; i < n; i++)
+		at[(bucket[i] = (uint8_t)((v[i] - lo) >> shift)) + 1]++;
+	for (int b = 0; b < 128; b++)
+		at[b + 1] += at[b];
+	uint64_t by[CAP];
+	for (int i = 0; i < n; i++)
+		by[at[bucket[i]]++] = v[i];
+	for (int i = 0; i < n; i++) {
+		uint64_t x = by[i];
+		int j = i;
+		for (; j > 0 && v[j - 1] > x; j--)
+			v[j] = v[j - 1];
+		v[j] = x;
+	}
+}
+
+// Appends a unit; every number in it is a 32-bit value.
+void add(units &p, unit::kind op, int64_t x, int64_t y = 0, int64_t z = 0)
+{
+	p.u[p.len++] = {op, (int)x, (int)y, (int)z};
+}
+
+// A prologue that adds S, from 0 to 2^32 - 1: one "NUM" where it can hold
+// it; else 2^31 as "NUM -2147483648", "SUB", and then the rest, if any.
+void add_shift(units &p, int64_t s)
+{
+	if (s > INT_MAX) {
+		add(p, unit::SUB, INT_MIN);
+		if (s > TWO31)
+			add(p, unit::ADD, s - TWO31);
+	} else {
+		add(p, unit::ADD, s);
+	}
+}
+
+int shift_lines(int64_t s)
+{
+	return s > TWO31 ? 4 : 2;
+}
+
+// The fitted program, where one fits; see the top of the file.
+bool add_fitted(units &p, int n, const int *key, const int *out, const measure &m)
+{
+	// The largest C that leaves room for S: klo + S > ohi + C and khi + S <= INT_MAX.
+	int64_t chi = (int64_t)INT_MAX - 1 - ((int64_t)m.khi - m.klo) - m.ohi;
+	if (chi < -(int64_t)m.olo)
+		return false;
+	int64_t c = std::clamp<int64_t>(0, -(int64_t)m.olo, chi);
+	int64_t s = std::clamp<int64_t>(SHIFT, m.ohi + c + 1 - m.klo, (int64_t)INT_MAX - m.khi);
+	add_shift(p, s);
+	uint64_t rank[CAP]; // largest key first, then by slot
+	for (int i = 0; i < n; i++)
+		rank[i] = (uint64_t)(uint32_t)~biased(key[i]) << 32 | (uint32_t)i;
+	sort_keys(rank, n);
+	for (int t = 0; t < n; t++) {
+		int j = (int)(uint32_t)rank[t];
+		int64_t k = key[j] + s, r = out[j] + c;
+		add(p, unit::STEP, k, k - r);
+	}
+	if (c > INT_MAX)
+		add(p, unit::ADD, INT_MIN);
+	else if (c != 0)
+		add(p, unit::SUB, c);
+	return true;
+}
+
+bool high(int64_t v)
+{
+	return v >= 2;
+}
+
+bool low(int64_t v)
+{
+	return v <= -3;
+}
+
+// The outputs of the case's keys, each key's first pair's, as the decoder
+// sees them: their range, and only where a layout needs them, sorted without
+// repeats, with their gaps by width; gap j lies between o[j] and o[j + 1].
+struct outputs {
+	int64_t lo, hi;
+	int len;
+	const int *of; // one a residue of the keys, unsorted
+	int m;         // 0 until sorted
+	int64_t o[CAP];
+	int rank[CAP];     // of each of OF in o
+	int by_width[CAP]; // widest first, the lower first among equals
+};
+
+outputs outputs_of(const int *of, int len)
+{
+	outputs os;
+	os.of = of, os.len = len, os.m = 0;
+	os.lo = os.hi = of[0];
+	for (int i = 1; i < len; i++) {
+		os.lo = std::min<int64_t>(os.lo, of[i]);
+		os.hi = std::max<int64_t>(os.hi, of[i]);
+	}
+	return os;
+}
+
+void sort_outputs(outputs &os)
+{
+	if (os.m > 0)
+		return;
+	uint64_t by[CAP]; // output, then where in OF
+	for (int i = 0; i < os.len; i++)
+		by[i] = (uint64_t)biased(os.of[i]) << 8 | (uint64_t)i;
+	sort_keys(by, os.len);
+	os.m = 0;
+	for (int i = 0; i < os.len; i++) {
+		if (i == 0 || by[i] >> 8 != by[i - 1] >> 8)
+			os.o[os.m++] = (int)(uint32_t)(by[i] >> 8 ^ 0x80000000u);
+		os.rank[by[i] & 0xff] = os.m - 1;
+	}
+	// Each gap's width, widest first, then the gap. The width goes in as a
+	// float's exponent and mantissa do, the exponent first, which keeps
+	// its order and spreads it over sort_keys's buckets: most gaps between
+	// outputs spread evenly are narrow.
+	uint64_t gaps[CAP];
+	for (int j = 0; j + 1 < os.m; j++) {
+		uint32_t w = (uint32_t)(os.o[j + 1] - os.o[j]);
+		int e = std::bit_width(w);
+		gaps[j] = (uint64_t)(32 - e) << 40 | (uint64_t)(uint32_t) ~(w << (32 - e)) << 8 |
+			  (uint64_t)j;
+	}
+	sort_keys(gaps, os.m - 1);
+	for (int j = 0; j + 1 < os.m; j++)
+		os.by_width[j] = (int)(gaps[j] & 0xff);
+}
+
+// What gap J takes in the work layout once squeezed (see the top of the file).
+int64_t squeezed_width(const outputs &os, int j)
+{
+	int64_t lo = os.o[j], hi = os.o[j + 1];
+	if (high(lo) || low(hi))
+		return 1;
+	if (low(lo) && high(hi))
+		return 5; // from -3 to 2
+	if (high(hi))
+		return 2 - lo;
+	if (low(lo))
+		return hi + 3;
+	return hi - lo; // between two middle outputs: nothing to gain
+}
+
+// Where the decoder puts the outputs: w[i], the place of o[i] in the work
+// layout, where gaps are squeezed; else each output at its own place.
+struct layout {
+	bool squeezing;
+	bool squeezed[CAP - 1]; // of each gap
+	int64_t w[CAP];
+};
+
+// Lays out the outputs below W, squeezing the fewest widest gaps that make
+// them span less than W: none where they do already. False where even every
+// gap squeezed leaves too little room.
+bool lay_out(layout &l, outputs &os, int64_t w)
+{
+	l.squeezing = os.hi - os.lo >= w;
+	if (!l.squeezing)
+		return true;
+	sort_outputs(os);
+	int64_t span = os.hi - os.lo;
+	std::fill(l.squeezed, l.squeezed + os.m - 1, false);
+	for (int k = 0; k < os.m - 1 && span >= w; k++) {
+		int j = os.by_width[k];
+		l.squeezed[j] = true;
+		span -= os.o[j + 1] - os.o[j] - squeezed_width(os, j);
+	}
+	if (span >= w)
+		return false;
+	for (int i = 0; i < os.m; i++)
+		l.w[i] = os.o[i];
+	for (int i = 1; i < os.m; i++) // up from the middle
+		if (high(os.o[i]) && l.squeezed[i - 1])
+			l.w[i] = high(os.o[i - 1]) ? l.w[i - 1] + 1 : 2;
+		else if (high(os.o[i]) && high(os.o[i - 1]))
+			l.w[i] = l.w[i - 1] + (os.o[i] - os.o[i - 1]);
+	for (int i = os.m - 2; i >= 0; i--) // down from the middle
+		if (low(os.o[i]) && l.squeezed[i])
+			l.w[i] = low(os.o[i + 1]) ? l.w[i + 1] - 1 : -3;
+		else if (low(os.o[i]) && low(os.o[i + 1]))
+			l.w[i] = l.w[i + 1] - (os.o[i + 1] - os.o[i]);
+	return true;
+}
+
+// Appends the decoder of a laid-out case to P, if P is not null, and returns
+// its lines.
+int add_decoder(units *p, const layout &l, const outputs &os)
+{
+	int64_t first = l.squeezing ? l.w[0] : os.lo; // where ADD takes the smallest parked value
+	int lines = 0;
+	if (first != 0) {
+		lines += unit_lines(unit::ADD);
+		if (p)
+			add(*p, unit::ADD, first);
+	}
+	if (!l.squeezing)
+		return lines;
+	auto block = [&](unit::kind op, int64_t at, int64_t by) {
+		if (by <= 0)
+			return;
+		lines += unit_lines(op);
+		if (p)
+			add(*p, op, at, ceil_div(TWO31, at < 0 ? -at : at), by);
+	};
+	// What each output lacks of its place, or has too much: the sum of the
+	// blocks on the gaps between it and the middle.
+	auto lacks = [&](int i) { return high(os.o[i]) ? os.o[i] - l.w[i] : 0; };
+	auto over = [&](int i) { return low(os.o[i]) ? l.w[i] - os.o[i] : 0; };
+	for (int j = os.m - 2; j >= 0; j--)
+		if (l.squeezed[j] && high(os.o[j + 1]))
+			block(unit::ABOVE, l.w[j + 1], lacks(j + 1) - lacks(j));
+	for (int j = 0; j + 1 < os.m; j++)
+		if (l.squeezed[j] && low(os.o[j]))
+			block(unit::BELOW, l.w[j], over(j) - over(j + 1));
+	return lines;
+}
+
+// Where the decoder parks output V, the output of OF[FROM], or where FROM
+// is -1, one found among the sorted outputs by halving, without a branch on
+// the values, which would mispredict.
+int64_t parked(const layout &l, const outputs &os, int64_t v, int from)
+{
+	if (!l.squeezing)
+		return v - os.lo;
+	int at = 0;
+	if (from >= 0)
+		at = os.rank[from];
+	else {
+		for (int len = os.m; len > 1; len -= len / 2)
+			at += (os.o[at + len / 2 - 1] < v) * (len / 2);
+		at += os.o[at] < v;
+	}
+	return l.w[at] - l.w[0];
+}
+
+bool is_prime(int64_t p)
+{
+	for (int64_t f = 2; f * f <= p; f++)
+		if (p % f == 0)
+			return false;
+	return true;
+}
+
+// The residue of X modulo P, from 0 to P - 1. A constant P, as the first
+// that the search tries, lets the compiler divide by multiplying.
+template <class M> int64_t residue(int x, M p)
+{
+	int64_t r = x % p;
+	return r < 0 ? r + p : r;
+}
+
+// The residue stage: the modulus, the divisor and the addend of its
+// prologue, and the residues of the keys, smallest first, each with the
+// output of its keys.
+struct residues {
+	int64_t p, d, k;
+	int count;
+	int64_t res[CAP];
+	int out[CAP];
+};
+
+residues find_residues(int n, const int *key, const int *out)
+{
+	residues r;
+	uint64_t by[CAP]; // residue, key, slot
+	// The search ends by 135743 at the latest (see the top of the file). The
+	// first that it tries, 65537, is prime, and serves nearly every case.
+	for (r.p = 65537;; r.p++) {
+		if (r.p != 65537 && !is_prime(r.p))
+			continue;
+		for (int i = 0; i < n; i++)
+			by[i] = (uint64_t)(r.p == 65537
+						   ? residue(key[i],
+							     std::integral_constant<int, 65537>())
+						   : residue(key[i], r.p))
+					<< 39 |
+				(uint64_t)biased(key[i]) << 7 | (uint64_t)i;
+		sort_keys(by, n);
+		// Of each key, its first pair: the lowest slot.
+		bool clash = false;
+		r.count = 0;
+		for (int t = 0; t < n && !clash; t++) {
+			int slot = (int)(by[t] & 127);
+			if (t == 0 || by[t] >> 39 != by[t - 1] >> 39) {
+				r.res[r.count] = (int64_t)(by[t] >> 39);
+				r.out[r.count++] = out[slot];
+			} else if (by[t] >> 7 != by[t - 1] >> 7) { // another key of that residue
+				clash = out[slot] != r.out[r.count - 1];
+			}
+		}
+		if (!clash)
+			break;
+	}
+	for (r.d = r.p + 1; r.p * ceil_div(TWO31, r.d) > TWO31; r.d++)
+		;
+	r.k = (r.d - r.p) * ceil_div(TWO31, r.d) + r.d - 1;
+	return r;
+}
+
+// The labels of a general program, largest first, each with its output.
+struct labels {
+	int count;
+	int label[CAP], out[CAP];
+	int from[CAP]; // the residue of each, or -1 (see parked)
+};
+
+// The labels of the residue stage: 2^31 - P + (x + K) mod P for a residue x,
+// which grows with x but for a fall past P - 1 - K mod P.
+labels residue_labels(const residues &r)
+{
+	labels l;
+	l.count = r.count;
+	int64_t k0 = r.k % r.p;
+	int falls = (int)(std::lower_bound(r.res, r.res + r.count, r.p - k0) - r.res);
+	for (int i = 0; i < r.count; i++) {
+		int at = i < falls ? falls - 1 - i : r.count - 1 - (i - falls);
+		int64_t x = r.res[at] + k0;
+		l.label[i] = (int)(TWO31 - r.p + (x < r.p ? x : x - r.p));
+		l.out[i] = r.out[at];
+		l.from[i] = at;
+	}
+	return l;
+}
+
+// The labels of the shift stage, which adds S: each key plus S.
+labels shift_labels(int n, const int *key, const int *out, int64_t s)
+{
+	labels l;
+	uint64_t by[CAP]; // key, then slot; largest key first
+	for (int i = 0; i < n; i++)
+		by[i] = (uint64_t)(uint32_t)~biased(key[i]) << 32 | (uint32_t)i;
+	sort_keys(by, n);
+	l.count = 0;
+	for (int t = 0; t < n; t++) {
+		int i = (int)(uint32_t)by[t];
+		if (t == 0 || by[t] >> 32 != by[t - 1] >> 32) {
+			l.label[l.count] = (int)(key[i] + s);
+			l.from[l.count] = -1;
+			l.out[l.count++] = out[i];
+		}
+	}
+	return l;
+}
+
+// The peel: a step for each label, largest first, that parks it where the
+// decoder wants its output.
+void add_peel(units &p, const labels &ls, const layout &l, const outputs &os)
+{
+	for (int i = 0; i < ls.count; i++)
+		add(p, unit::STEP, ls.label[i], ls.label[i] - parked(l, os, ls.out[i], ls.from[i]));
+}
+
+// The program for a case whose keys all map to Y.
+void add_constant(units &p, int64_t y)
+{
+	add(p, unit::MUL, 0);
+	if (y != 0)
+		add(p, unit::ADD, y);
+}
+
+// The general program; see the top of the file.
+void add_general(units &p, int n, const int *key, const int *out, const measure &m)
+{
+	if (m.olo == m.ohi)
+		return add_constant(p, m.olo);
+	const residues r = find_residues(n, key, out);
+	outputs os = outputs_of(r.out, r.count);
+	if (os.lo == os.hi) // the other outputs are those of keys given again
+		return add_constant(p, os.lo);
+	const labels by_residue = residue_labels(r);
+	layout lr;
+	lay_out(lr, os, by_residue.label[r.count - 1]); // always room (see the top of the file)
+
+	// The shift stage, where the keys' spread leaves the labels room above
+	// a layout, and its program is no longer.
+	int64_t spread = (int64_t)m.khi - m.klo, s = (int64_t)INT_MAX - m.khi;
+	layout ls;
+	if (spread < INT_MAX && lay_out(ls, os, INT_MAX - spread)) {
+		const labels by_shift = shift_labels(n, key, out, s);
+		if (shift_lines(s) + 6 * by_shift.count + add_decoder(nullptr, ls, os) <=
+		    16 + 6 * r.count + add_decoder(nullptr, lr, os)) {
+			add_shift(p, s);
+			add_peel(p, by_shift, ls, os);
+			add_decoder(&p, ls, os);
+			return;
+		}
+	}
+	add(p, unit::STEP, r.d, r.p);
+	add(p, unit::ADD, r.k);
+	add(p, unit::STEP, r.p, r.p);
+	add(p, unit::ADD, TWO31 - r.p);
+	add_peel(p, by_residue, lr, os);
+	add_decoder(&p, lr, os);
+}
+
+} // namespace
+
+measure measure_case(int n, const int *key, const int *out)
+{
+	measure m{key[0], key[0], out[0], out[0], false};
+	for (int i = 1; i < n; i++) {
+		m.klo = std::min(m.klo, key[i]);
+		m.khi = std::max(m.khi, key[i]);
+		m.olo = std::min(m.olo, out[i]);
+		m.ohi = std::max(m.ohi, out[i]);
+	}
+	m.keeps_rule = m.olo >= 0 && m.ohi < (int64_t)m.klo + SHIFT;
+	return m;
+}
+
+units fit_program(int n, const int *key, const int *out, const measure &m)
+{
+	units p;
+	p.len = 0;
+	if (!add_fitted(p, n, key, out, m))
+		add_general(p, n, key, out, m);
+	return p;
+}

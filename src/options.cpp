@@ -1,0 +1,82 @@
+// The command line: --fit, --check, --help and --version, and no operands.
+#include "options.h"
+
+#include <getopt.h>
+
+#ifndef MAPGEN_VERSION
+#define MAPGEN_VERSION "(unversioned build)"
+#endif
+
+static const char help[] =
+	"Usage: mapgen [--fit] [--check] < CASES > PROGRAMS\n"
+	"Read cases of key/output pairs from standard input and write, for each\n"
+	"case, a program for a small stack machine that maps each key of the case\n"
+	"to its output (a key given twice, to its first pair's). A case is a count\n"
+	"n and n pairs KEY OUTPUT; a count of 0 ends the input.\n"
+	"\n"
+	"With --fit, every program is right, whatever the keys and outputs.\n"
+	"Without it, mapgen writes the program it has always written, which is\n"
+	"right where every output is 0 or more and below every KEY + 1000 (all\n"
+	"keys and outputs in 0..999, say) and may be wrong elsewhere.\n"
+	"\n"
+	"      --fit      write a right program for every case: the plain one\n"
+	"                 where it is right, else one fitted to the case\n"
+	"      --check    also run every program on every key of its case, and\n"
+	"                 report each case whose program is wrong: what the key\n"
+	"                 gives, and the step where its run goes wrong (step S is\n"
+	"                 the S-th block of six lines, from its DUP)\n"
+	"      --help     display this help and exit\n"
+	"      --version  output version information and exit\n"
+	"      --         end the options (mapgen takes no operands)\n"
+	"\n"
+	"Exit status: 0 if all is well, 1 on bad input or a failed read, write\n"
+	"or seek, 2 on a bad argument, 3 if --check finds a program wrong.\n"
+	"\n"
+	"Full documentation: man mapgen (in a build tree: man -l build/release/mapgen.1)\n";
+
+static const char version[] = "mapgen " MAPGEN_VERSION "\n"
+			      "Copyright (C) 2026 the mapgen developers.\n"
+			      "License MIT: <https://opensource.org/licenses/MIT>.\n"
+			      "This is free software: you are free to change and redistribute it.\n"
+			      "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// The leading "-" of the option string hands operands over in place (as
+// option 1), so that the options count wherever they stand before a lone
+// "--" (POSIXLY_CORRECT would otherwise stop at the first operand). An
+// operand is refused, not ignored, so that its mistake is not reported as
+// success.
+options parse_options(int argc, char **argv)
+{
+	options opt{};
+	static const option longs[] = {{"check", no_argument, nullptr, 'c'},
+				       {"fit", no_argument, nullptr, 'f'},
+				       {"help", no_argument, nullptr, 'h'},
+				       {"version", no_argument, nullptr, 'v'},
+				       {}};
+	if (argc > 0)
+		argv[0] = (char *)"mapgen";
+	for (int c; (c = getopt_long(argc, argv, "-", longs, nullptr)) != -1;)
+		switch (c) {
+		case 1:
+			opt.operand = opt.operand ? opt.operand : optarg;
+			break;
+		case 'c':
+			opt.check = true;
+			break;
+		case 'f':
+			opt.fit = true;
+			break;
+		case 'h':
+			opt.answer = help;
+			return opt;
+		case 'v':
+			opt.answer = version;
+			return opt;
+		default: // getopt_long has said what is wrong
+			opt.bad = true;
+			return opt;
+		}
+	if (!opt.operand && optind < argc) // after "--"
+		opt.operand = argv[optind];
+	return opt;
+}
