@@ -157,13 +157,16 @@ struct checker {
 	// pair I is shadowed. A divisor above the value leaves it alone: where every
 	// one before the key's own step is, the run starts there, and once every
 	// later one is above the value, it is over; idle steps are passed over. This
-	// is the path every right case takes. A run that cannot start at its own
-	// step is a shadowed pair's, or one of a wrong case: only then is it worth
-	// looking for an earlier pair with the same key. A shadowed pair's run
-	// never starts at its own step: the first pair of its key, the lowest
-	// slot of that value, is chosen before it, with the key as divisor; or,
-	// where a step found no value above -1, the key is below 0.
+	// is the path every right case takes. Only a key that does not map right is
+	// worth looking for among the earlier pairs: it may be shadowed.
 	bool maps_right(int i)
+	{
+		if (runs_right(i))
+			return true;
+		return shadowed(key, i);
+	}
+
+	bool runs_right(int i)
 	{
 		bool inexact = false;
 		for (bool floor : {false, true}) {
@@ -171,8 +174,6 @@ struct checker {
 			int s = 0;
 			if (own[i] >= 0 && y >= 0 && y < minto[own[i]])
 				s = own[i];
-			else if (!floor && shadowed(key, i))
-				return true;
 			for (;; s++) {
 				if (y >= 0 && y < minfrom[s])
 					break;
