@@ -68,26 +68,28 @@ static_assert(prologue_number() == SHIFT, "the prologue adds the key shift");
 static int n, a[CAP], b[CAP];
 static int mx, indexx, diff;
 
-// The reader. [in_buf, end) holds the bytes from stream offset base on, and
-// *end is a NUL sentinel that stops the byte loops at the end of the data;
-// p is the next byte. The rest says where the last token lay, for messages.
-static unsigned char in_buf[IBUFSZ + 1];
+// The reader. [ibuf, ie) holds the bytes from stream offset in.base on, and
+// *ie is a NUL sentinel that stops the byte loops at the end of the data; ip
+// is the next byte. (The cursor stays out of the struct: in it, the reading
+// loops took 1.6% more instructions on cases of a few pairs.) The rest says
+// where the last token lay, for messages.
+static unsigned char ibuf[IBUFSZ + 1];
+static const unsigned char *ip = ibuf, *ie = ibuf;
 static struct {
-	const unsigned char *p = in_buf, *end = in_buf;
-	uint64_t base = 0;
-	bool eof = false;
-	uint64_t line = 1, linestart = 0; // the current line and its stream offset
-	uint64_t tok = 0;                 // stream offset of the last token
-	uint64_t endline = 0, endcol = 0; // just past the last token, for an early end
-	unsigned char echo[ECHOMAX] = {}; // the first bytes of the current token
-	uint64_t echolen = 0;             // its length so far, capped at ECHOMAX + 1
-} in;
+	uint64_t base;
+	bool eof;
+	uint64_t line, linestart;    // the current line and its stream offset
+	uint64_t tok;                // stream offset of the last token
+	uint64_t endline, endcol;    // just past the last token, for an early end
+	unsigned char echo[ECHOMAX]; // the first bytes of the current token
+	uint64_t echolen;            // its length so far, capped at ECHOMAX + 1
+} in = {0, false, 1, 0, 0, 0, 0, {}, 0};
 
 // The current case as read: its number, from 1, where its count lay and
 // where the count of the case before it did, and each key and where it lay.
 static struct {
 	uint64_t number;
-	uint64_t countline, countcol, lastline, lastcol;
+	uint64_t countline[2], countcol[2]; // of this case and the one before, by parity
 	int key[CAP];
 	uint64_t line[CAP], col[CAP];
 } as_read;
@@ -226,16 +228,16 @@ static bool refill(void)
 	if (in.eof)
 		return false;
 	flush_out();
-	in.base += (uint64_t)(in.end - in_buf);
+	in.base += (uint64_t)(ie - ibuf);
 	ssize_t r;
 	do
-		r = read(0, in_buf, IBUFSZ);
+		r = read(0, ibuf, IBUFSZ);
 	while (r < 0 && errno == EINTR);
 	if (r < 0)
 		die("read error", errno);
-	in.p = in_buf;
-	in.end = in_buf + r;
-	in_buf[r] = 0;
+	ip = ibuf;
+	ie = ibuf + r;
+	ibuf[r] = 0;
 	in.eof = r == 0;
 	return r > 0;
 }
@@ -309,62 +311,62 @@ static const char *what_it_is(void)
 {
 	// Here the last token ends, should the input end before the next.
 	in.endline = in.line;
-	in.endcol = in.base + (uint64_t)(in.p - in_buf) - in.linestart + 1;
+	in.endcol = in.base + (uint64_t)(ip - ibuf) - in.linestart + 1;
 	for (;;) {
-		unsigned c = *in.p;
+		unsigned c = *ip;
 		if (c == '\n') {
 			in.line++;
-			in.linestart = in.base + (uint64_t)(in.p - in_buf) + 1;
-			in.p++;
+			in.linestart = in.base + (uint64_t)(ip - ibuf) + 1;
+			ip++;
 		} else if (is_space(c)) {
-			in.p++;
-		} else if (in.p < in.end) {
+			ip++;
+		} else if (ip < ie) {
 			break;
 		} else if (!refill()) {
 			return false;
 		}
 	}
-	in.tok = in.base + (uint64_t)(in.p - in_buf);
+	in.tok = in.base + (uint64_t)(ip - ibuf);
 	in.echolen = 0;
 
-	const unsigned char *tok = in.p;
-	bool neg = *in.p == '-';
-	if (*in.p == '-' || *in.p == '+')
-		in.p++;
+	const unsigned char *tok = ip;
+	bool neg = *ip == '-';
+	if (*ip == '-' || *ip == '+')
+		ip++;
 	// Saturates just past the largest magnitude, so that any number of
 	// digits is read in constant space.
 	uint64_t u = 0;
 	bool digits = false;
 	for (;;) {
-		const unsigned char *d = in.p;
-		for (unsigned c; (c = *in.p - '0') < 10; in.p++) {
+		const unsigned char *d = ip;
+		for (unsigned c; (c = *ip - '0') < 10; ip++) {
 			u = u * 10 + c;
 			if (u > 2147483648u)
 				u = 2147483649u;
 		}
-		digits |= in.p != d;
-		if (in.p < in.end)
+		digits |= ip != d;
+		if (ip < ie)
 			break;
-		echo_keep(tok, in.p);
-		tok = in_buf;
+		echo_keep(tok, ip);
+		tok = ibuf;
 		if (!refill())
 			break;
 	}
-	if (!digits || (in.p < in.end && !is_space(*in.p))) {
+	if (!digits || (ip < ie && !is_space(*ip))) {
 		// Take in enough of the rest of the token to show it.
 		while (in.echolen <= ECHOMAX) {
-			while (in.p < in.end && !is_space(*in.p))
-				in.p++;
-			echo_keep(tok, in.p);
-			if (in.p < in.end || !refill())
+			while (ip < ie && !is_space(*ip))
+				ip++;
+			echo_keep(tok, ip);
+			if (ip < ie || !refill())
 				break;
-			tok = in_buf;
+			tok = ibuf;
 		}
 		fail_at(in.line, token_col(), "expected an integer, found %s%s",
 			quoted(in.echo, in.echolen), what_it_is());
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
-		echo_keep(tok, in.p);
+		echo_keep(tok, ip);
 		fail_at(in.line, token_col(), "integer %s is outside the 32-bit range",
 			quoted(in.echo, in.echolen));
 	}
@@ -382,12 +384,12 @@ static const char *what_it_is(void)
 // std::from_chars, which checks for overflow at every digit.
 static inline bool read_int(int *v)
 {
-	const unsigned char *p = in.p;
+	const unsigned char *p = ip;
 	uint64_t ln = in.line, ls = in.linestart;
 	for (; *p <= ' '; p++) // all white space is at or below ' '
 		if (*p == '\n') {
 			ln++;
-			ls = in.base + (uint64_t)(p - in_buf) + 1;
+			ls = in.base + (uint64_t)(p - ibuf) + 1;
 		} else if (!is_space(*p)) {
 			break;
 		}
@@ -405,8 +407,8 @@ static inline bool read_int(int *v)
 		return read_token(v);
 	in.line = ln;
 	in.linestart = ls;
-	in.tok = in.base + (uint64_t)(tok - in_buf);
-	in.p = p;
+	in.tok = in.base + (uint64_t)(tok - ibuf);
+	ip = p;
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
 }
@@ -439,9 +441,9 @@ static inline bool read_int(int *v)
 		snprintf(
 			other, sizeof other,
 			"case %llu's count at %llu:%llu is too small or case %llu's count is missing",
-			c - 1, (unsigned long long)as_read.lastline,
-			(unsigned long long)as_read.lastcol, c);
-	fail_at(as_read.countline, as_read.countcol,
+			c - 1, (unsigned long long)as_read.countline[(c - 1) & 1],
+			(unsigned long long)as_read.countcol[(c - 1) & 1], c);
+	fail_at(as_read.countline[c & 1], as_read.countcol[c & 1],
 		"case %llu has %d pairs; at most %d fit: split a case that long into cases of %d "
 		"pairs or fewer; if %d is not a count, %s",
 		c, n, CAP, CAP, n, other);
@@ -473,10 +475,8 @@ static case_read read_case(bool fit)
 		return c;
 	c.read = true;
 	as_read.number++;
-	as_read.lastline = as_read.countline;
-	as_read.lastcol = as_read.countcol;
-	as_read.countline = in.line;
-	as_read.countcol = token_col();
+	as_read.countline[as_read.number & 1] = in.line;
+	as_read.countcol[as_read.number & 1] = token_col();
 	if (n > CAP)
 		refuse_count();
 	for (int i = 0; i < n; i++) {
@@ -710,7 +710,7 @@ struct written {
 
 // Writes the plain program of the steps STEPS at o, the prologue, the steps
 // and the epilogue, and returns its end.
-static char *put_plain(char *o, const step *steps)
+[[gnu::always_inline]] static inline char *put_plain(char *o, const step *steps)
 {
 	o = put(o, PROLOGUE);
 	for (int s = 0; s < n; s++)
@@ -766,7 +766,7 @@ static written write_program(bool fit, int refused, bool text)
 	return w;
 }
 
-// The measure that a case without pairs has, and that a plain run needs.
+// The measure of a case without pairs.
 static constexpr measure KEEPS_RULE = {0, 0, 0, 0, true};
 
 // --fit and --check, once the case's steps are made (or refused): with
@@ -847,25 +847,25 @@ static options read_options(int argc, char **argv)
 static void give_back_input(void)
 {
 	struct stat st;
-	if (in.end == in.p)
+	if (ie == ip)
 		return;
 	if (fstat(0, &st) != 0)
 		die("seek error", errno);
-	if (S_ISREG(st.st_mode) && lseek(0, -(off_t)(in.end - in.p), SEEK_CUR) < 0)
+	if (S_ISREG(st.st_mode) && lseek(0, -(off_t)(ie - ip), SEEK_CUR) < 0)
 		die("seek error", errno);
 }
 
 int main(int argc, char **argv)
 {
 	const options opt = read_options(argc, argv);
+	const bool judged = opt.fit || opt.check;
 	bool wrong = false;
 	for (;;) {
 		const case_read c = read_case(opt.fit);
 		if (!c.read)
 			break;
-		// With --fit, a case that does not keep the rule has its program
-		// written once it is judged.
-		const bool judged = opt.fit || opt.check;
+		// The case's measure, once. With --fit, a case that does not keep
+		// the rule has its program written once it is judged.
 		const measure m = judged && n > 0 ? measure_case(n, as_read.key, b) : KEEPS_RULE;
 		const written w = write_program(opt.fit, c.refused, !opt.fit || m.keeps_rule);
 		if (judged && n > 0)
