@@ -45,7 +45,9 @@ def repeats(r, n):  # right cases in which steps work on a pair again or on noth
     # shifted keys below 0, each its own output: every step divides by -1 on a stale slot
     return [(-abs(k) - 1001, -abs(k) - 1) for k in keys]
 
-STREAMS = {  # name: cases, fewest and most pairs, values, copies, runs (0: --runs)
+# name: cases, fewest and most pairs, values, copies, runs (0: --runs; -1: --runs, and only
+# when --only names it, as a plain run refuses it)
+STREAMS = {
     "max-n": (20000, 111, 111, small, 1, 0),  # the largest cases: the steps' choice
     "small-n": (1500000, 1, 5, small, 1, 0),  # many small cases: reading and writing
     "mixed": (40000, 1, 111, anything, 1, 0),  # any values: wrong programs, --check's lines
@@ -57,7 +59,7 @@ STREAMS = {  # name: cases, fewest and most pairs, values, copies, runs (0: --ru
     "repeats": (20000, 111, 111, repeats, 1, 0),  # right, but steps again: --check's slow path
     "shifted": (20000, 111, 111, shifted, 1, 0),  # right, each output its shifted key
     "hashes": (20000, 111, 111, hashes, 1, 0),  # --fit: general programs, decoded in 2 lines
-    "wide": (20000, 111, 111, wide, 1, 0),  # --fit only: general programs with tests
+    "wide": (20000, 111, 111, wide, 1, -1),  # --fit only: general programs with tests
 }
 
 def write_stream(path, cases, lo, hi, pair, copies, seed):
@@ -141,8 +143,9 @@ def main():
             return path
         kept = os.path.join(tmp, "output")
         for name, (_, _, _, _, _, runs) in STREAMS.items():
-            if args.only and name not in args.only:
+            if (args.only and name not in args.only) or (runs < 0 and not args.only):
                 continue
+            runs = max(runs, 0)
             paths = [stream(name), stream(args.b_on or name)][:len(cmds)]
             # Also warms the page cache.
             outs = [output(c, p, kept if i == 0 else None)

@@ -3,11 +3,12 @@
 // case to their outputs.
 //
 // main is one loop of two stages: read_case reads a case into the fixed
-// tables, write_program writes its program. Input and output go through
-// fixed buffers and plain read(2) and write(2); nothing is allocated. With
-// --fit or --check, judge hands the case to the fitting (fit.cpp) and the
-// checker (check.cpp), which hand back values: the program to write in
-// place of a wrong one, or what is wrong with a program.
+// tables, write_program makes its steps as the scan chooses them and writes
+// its program. Input and output go through fixed buffers and plain read(2)
+// and write(2); nothing is allocated. With --fit or --check, judge hands the
+// case and its steps to the checker (check.cpp) and the fitting (fit.cpp),
+// which hand back values: what is wrong with a program, or the program to
+// write in place of a wrong one.
 
 // Offsets of 64 bits on every target, so that a file of 2 GiB or more on
 // standard input is no failure on a 32-bit machine either.
@@ -47,13 +48,12 @@ static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 // The program text around the numbers. The prologue's number is SHIFT.
 static constexpr char PROLOGUE[] = "NUM 1000\nADD\n", DUP_NUM[] = "DUP\nNUM ",
 		      DIV_NUM[] = "\nDIV\nNUM ", MUL_SUB[] = "\nMUL\nSUB\n", EPILOGUE[] = "END\n\n";
-// A number is 11 characters at most. A whole program fits in the output
-// buffer: a plain one, or one of --fit, whose longest unit is a test of ten
-// lines, five of them numbers.
+// A number is 11 characters at most, a line 16 bytes. A whole program fits
+// in the output buffer: a plain one, or one of --fit, whose longest unit is
+// a test of ten lines.
 static constexpr size_t STEPMAX =
 	sizeof DUP_NUM - 1 + 11 + sizeof DIV_NUM - 1 + 11 + sizeof MUL_SUB - 1;
-static constexpr size_t PROGMAX =
-	UNITMAX * (5 * sizeof "NUM -2147483648" + 5 * sizeof "ADD") + sizeof EPILOGUE;
+static constexpr size_t PROGMAX = UNITMAX * 10 * (sizeof "NUM -2147483648") + sizeof EPILOGUE;
 static_assert(PROGMAX >= sizeof PROLOGUE + CAP * STEPMAX + sizeof EPILOGUE && OBUFSZ >= PROGMAX);
 static constexpr int prologue_number()
 {
