@@ -772,14 +772,13 @@ static constexpr measure KEEPS_RULE = {0, 0, 0, 0, true};
 // --fit and --check, once the case's steps are made (or refused): with
 // --fit, a program fitted to the case in its place where it is wrong, and
 // with --check, a line for a program written that is wrong. True for that.
+// A case that keeps the rule, and that no key of which a plain run refuses,
+// has a right program, written already: main does not call it for one.
 static bool judge(const options &opt, const measure &m, const written &w)
 {
 	char verdict[MSGMAX - 64]; // and room in the message for what goes before it
 	int p;
 	if (opt.fit) {
-		// A case that keeps the rule has its program written already.
-		if (m.keeps_rule && w.refused < 0)
-			return false;
 		char *o = out.buf + w.start;
 		if (w.refused < 0 && check_program(n, as_read.key, b, w.steps, nullptr, 0) < 0) {
 			out.len = (size_t)(put_plain(o, w.steps) - out.buf);
@@ -797,8 +796,7 @@ static bool judge(const options &opt, const measure &m, const written &w)
 			(unsigned long long)as_read.number, p + 1, verdict);
 		return true;
 	}
-	if (m.keeps_rule ||
-	    (p = check_program(n, as_read.key, b, w.steps, verdict, sizeof verdict)) < 0)
+	if ((p = check_program(n, as_read.key, b, w.steps, verdict, sizeof verdict)) < 0)
 		return false;
 	message(AT "case %llu, pair %d: %s; " RUN_FIT, (unsigned long long)as_read.line[p],
 		(unsigned long long)as_read.col[p], (unsigned long long)as_read.number, p + 1,
@@ -868,7 +866,7 @@ int main(int argc, char **argv)
 		// the rule has its program written once it is judged.
 		const measure m = judged && n > 0 ? measure_case(n, as_read.key, b) : KEEPS_RULE;
 		const written w = write_program(opt.fit, c.refused, !opt.fit || m.keeps_rule);
-		if (judged && n > 0)
+		if (judged && n > 0 && (!m.keeps_rule || w.refused >= 0))
 			wrong |= judge(opt, m, w);
 	}
 	// The programs go out first: a failed seek must not lose them.
