@@ -97,14 +97,15 @@ static struct {
 // The writer: standard output's buffer, and standard error's, where
 // diagnostics and --check's lines wait to go out right after the programs
 // before them (flush_out), so that a line follows its program without a
-// write of its own.
+// write of its own. (Twice as large, the buffer of lines took the peak
+// memory of --check on cases that are all wrong past 1.8 MiB at times.)
 static struct {
 	char buf[OBUFSZ];
 	size_t len;
 	step steps[CAP]; // of the program written last, for the checker
 } out;
 static struct {
-	char buf[2 * OBUFSZ]; // a line may be longer than its program
+	char buf[OBUFSZ];
 	size_t len;
 } err;
 

@@ -226,8 +226,7 @@ TEST(Check, VerdictsShareTheWritesOfThePrograms)
 	// Each time the programs go out (as often as without --check), the
 	// lines gathered since go out after them; a buffer of lines that fills
 	// first sends both out. So: twice the write calls of a plain run, and a
-	// pair for each buffer of lines (256 KiB; taken here as 128 KiB), not
-	// one a line.
+	// pair for each buffer of lines (128 KiB), not one a line.
 	EXPECT_LE(writes[1], 2 * writes[0] + (long)lines.size() / 65536 + 2)
 		<< writes[0] << " write calls without --check, " << writes[1] << " with it, for "
 		<< lines.size() << " bytes of verdicts";
