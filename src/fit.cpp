@@ -16,8 +16,8 @@
 //
 // The general program serves every other case, in three parts.
 //
-// Labels. Each key becomes a label just below 2^31, the same on both
-// machines, and keys with other outputs get other labels. The shift stage
+// Labels. Each key becomes a label from 0 up, the same on both machines,
+// and keys with other outputs get other labels. The shift stage
 // adds S = INT_MAX - (the largest key), where the keys' spread is below
 // INT_MAX: the labels run from W = INT_MAX - spread up. The residue stage
 // needs no room: with P the first prime from 65537 up under which any two
@@ -70,8 +70,8 @@
 // Length. A squeezed gap takes 1 in the layout, but for the one below the
 // lowest high output and the one above the highest low output, 5 at most;
 // each gap gives one block, the one from low to high two. With the residue
-// stage, W > 2^31 - 135743, and the floor(m / 2) + 1 widest of the m - 1
-// gaps always suffice: the others add up to at most half of the outputs'
+// stage, W > 2^31 - 135743, and the floor((m - 1) / 2) + 1 widest of the
+// m - 1 gaps always suffice: the others add up to at most half of the outputs'
 // span less 1 / (2(m - 1)) of it, below 2127961070. So a general program
 // has at most 16 + 6n + 2 + 10 * (floor((n - 1) / 2) + 2) + 1 <= 11n + 34
 // lines, and 6n + 19 where the outputs span less than W. Of the two stages,
@@ -84,7 +84,6 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
-#include <functional>
 #include <type_traits>
 
 namespace
