@@ -315,51 +315,129 @@ struct checker {
 	}
 };
 
-// Runs the units P on the key X, rounding quotients down with FLOOR: how the
-// run ends, at which line of the program, and with what value.
-run run_units(const units &p, int64_t x, bool floor, bool *inexact)
+// What the checker knows of each unit of a program of --fit before it runs
+// any key. Of a test (ABOVE or BELOW): on values from lo[0] to hi[0] its
+// quotient is 0 on both machines, on values from lo[1] to hi[1], 1;
+// elsewhere the checker divides as the machine does. Of a step: where the
+// run of steps it is in ends, the least divisor from it to there, and
+// whether the divisors fall all the way, as those of a peel and of a fitted
+// program do. And the line where each unit starts.
+struct facts {
+	int64_t lo[2], hi[2];
+	int end;
+	int64_t least;
+	bool falling;
+	int line;
+};
+
+// The values on which test U, dividing by t and adding Q (U's x and y), is
+// known. Its first quotient q is v / t, and (q + Q) / (Q + 1), with Q + 1 a
+// 32-bit value and q + Q from 0 up, is 0 where q + Q <= Q and 1 where Q + 1
+// <= q + Q <= 2Q + 1, the same on both machines. With t > 0: q >= -Q where v
+// >= -Q * t, q <= 0 where v < t, and from v >= t on, q >= 1 and q + Q <=
+// 2Q + 1 and INT_MAX where v < (Q + 2) * t and (INT_MAX - Q + 1) * t. With
+// t < 0 the same holds of -v and -t, as v / t = -v / -t on both machines.
+void know_test(facts &k, const unit &u)
+{
+	int64_t t = u.x, q = u.y;
+	k.lo[0] = k.lo[1] = 1, k.hi[0] = k.hi[1] = 0; // nothing
+	if (t == 0 || q < 0 || q >= INT_MAX)
+		return;
+	int64_t at = t > 0 ? t : -t, top = std::min(q + 2, (int64_t)INT_MAX - q + 1) * at;
+	if (t > 0) {
+		k.lo[0] = -q * at, k.hi[0] = at - 1;
+		k.lo[1] = at, k.hi[1] = top - 1;
+	} else {
+		k.lo[0] = -(at - 1), k.hi[0] = q * at;
+		k.lo[1] = -(top - 1), k.hi[1] = -at;
+	}
+}
+
+void know_units(facts *f, const units &p)
+{
+	for (int i = 0, line = 1; i < p.len; line += unit_lines(p.u[i++].op)) {
+		f[i].line = line;
+		if (p.u[i].op == unit::ABOVE || p.u[i].op == unit::BELOW)
+			know_test(f[i], p.u[i]);
+	}
+	for (int i = p.len - 1; i >= 0; i--) {
+		if (p.u[i].op != unit::STEP)
+			continue;
+		bool last = i + 1 == p.len || p.u[i + 1].op != unit::STEP;
+		f[i].end = last ? i + 1 : f[i + 1].end;
+		f[i].least = last ? p.u[i].x : std::min<int64_t>(p.u[i].x, f[i + 1].least);
+		f[i].falling = last || (f[i + 1].falling && p.u[i].x >= p.u[i + 1].x);
+	}
+}
+
+// Runs the units P, with the facts F, on the key X, rounding quotients down
+// with FLOOR: how the run ends, at which line of the program, and with what
+// value. A divisor above a value from 0 up leaves it alone: a run of such
+// steps is passed over, and in a run whose divisors fall, so are those
+// above the value.
+run run_units(const units &p, const facts *f, int64_t x, bool floor, bool *inexact)
 {
 	run r = {OK, 0, x, -1, OK, {}};
 	int64_t &y = r.got;
 	int64_t q, b, prod;
-	for (int i = 0, line = 1; i < p.len; line += unit_lines(p.u[i++].op)) {
+	for (int i = 0; i < p.len; i++) {
 		const unit &u = p.u[i];
-		fault f = OK;
+		fault e = OK;
 		switch (u.op) {
 		case unit::ADD:
-			f = in_range(y += u.x) ? OK : DIFFERENCE;
+			e = in_range(y += u.x) ? OK : DIFFERENCE;
 			break;
 		case unit::SUB:
-			f = in_range(y -= u.x) ? OK : DIFFERENCE;
+			e = in_range(y -= u.x) ? OK : DIFFERENCE;
 			break;
 		case unit::MUL:
-			f = in_range(y *= u.x) ? OK : PRODUCT;
+			e = in_range(y *= u.x) ? OK : PRODUCT;
 			break;
 		case unit::STEP:
-			// A divisor above a value from 0 up leaves it alone.
+			if (y >= 0 && y < f[i].least) {
+				i = f[i].end - 1;
+				break;
+			}
+			if (y >= 0 && y < u.x && f[i].falling) {
+				// The first step from here whose divisor is y or less.
+				int lo = i, hi = f[i].end - 1;
+				while (hi - lo > 1) {
+					int mid = (lo + hi) / 2;
+					if (p.u[mid].x > y)
+						lo = mid;
+					else
+						hi = mid;
+				}
+				i = hi - 1;
+				break;
+			}
 			if (y < 0 || y >= u.x)
-				f = run_step(u.x, u.y, floor, &y, &q, &prod, inexact);
+				e = run_step(u.x, u.y, floor, &y, &q, &prod, inexact);
 			break;
 		case unit::ABOVE:
 		case unit::BELOW:
 			// (y / x + u.y) / (u.y + 1), then times u.z, added or taken
 			// off. "NUM y+1" must hold a 32-bit value too.
-			if ((f = divide(y, u.x, floor, &q, inexact)) != OK)
+			if (y >= f[i].lo[0] && y <= f[i].hi[0])
+				b = 0;
+			else if (y >= f[i].lo[1] && y <= f[i].hi[1])
+				b = 1;
+			else if ((e = divide(y, u.x, floor, &q, inexact)) != OK)
 				break;
-			if (!in_range(q + u.y) || !in_range((int64_t)u.y + 1)) {
-				f = DIFFERENCE;
+			else if (!in_range(q + u.y) || !in_range((int64_t)u.y + 1)) {
+				e = DIFFERENCE;
 				break;
-			}
-			if ((f = divide(q + u.y, (int64_t)u.y + 1, floor, &b, inexact)) != OK)
+			} else if ((e = divide(q + u.y, (int64_t)u.y + 1, floor, &b, inexact)) !=
+				   OK)
 				break;
 			if (!in_range(prod = b * u.z))
-				f = PRODUCT;
+				e = PRODUCT;
 			else if (!in_range(y = u.op == unit::ABOVE ? y + prod : y - prod))
-				f = DIFFERENCE;
+				e = DIFFERENCE;
 			break;
 		}
-		if (f != OK) {
-			r.ends = f, r.at = line;
+		if (e != OK) {
+			r.ends = e, r.at = f[i].line;
 			return r;
 		}
 	}
@@ -377,14 +455,16 @@ int check_program(int n, const int *key, const int *out, const step *steps, char
 
 int check_units(int n, const int *key, const int *out, const units &p, char *line, size_t size)
 {
+	facts f[UNITMAX];
+	know_units(f, p);
 	for (int i = 0; i < n; i++) {
-		if (shadowed(key, i))
-			continue;
 		bool inexact = false;
 		run r[2];
-		r[0] = run_units(p, key[i], false, &inexact);
-		r[1] = inexact ? run_units(p, key[i], true, &inexact) : r[0];
-		if (r[0].ends == OK && r[0].got == out[i] && r[1].ends == OK && r[1].got == out[i])
+		r[0] = run_units(p, f, key[i], false, &inexact);
+		r[1] = inexact ? run_units(p, f, key[i], true, &inexact) : r[0];
+		if ((r[0].ends == OK && r[0].got == out[i] && r[1].ends == OK &&
+		     r[1].got == out[i]) ||
+		    shadowed(key, i))
 			continue;
 		writer w{line, size, 0};
 		if (size > 0) {
