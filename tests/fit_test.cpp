@@ -251,6 +251,15 @@ TEST(Fit, Table)
 		 residue(65537, 65539, 131072) + step(2147479956, 2147479952) +
 			 step(2147447192, 2147447192) + num(-2, "ADD") + test(2, 2147483645) + tail,
 		 0, ""},
+		// Labels from 4 up; squeezed, the gap from 1 to 2147483647 leaves
+		// the outputs 4 apart, and the one from -2 to 1, between two
+		// middle outputs, cannot be squeezed: the residue stage.
+		{"a gap between two middle outputs, which no squeeze narrows",
+		 "3 -1000000000 -2 0 1 1147483643 2147483647 0",
+		 residue(65537, 65539, 131072) + step(2147483646, 2147483643) +
+			 step(2147479956, 2147479952) + step(2147447192, 2147447192) +
+			 num(-2, "ADD") + test(2, 2147483645) + tail,
+		 0, ""},
 		// Squeezed from 4 to 4, the gap from -2 to 2 gains nothing and
 		// gets no test; the gap above the one from 2 up is squeezed after
 		// it, as it is no wider.

@@ -130,6 +130,17 @@ TEST(Units, WhatTheCheckerSaysOfAWrongProgram)
 		 {{unit::ABOVE, 2, 1, 5}},
 		 0,
 		 "key -3 maps to -3 (right) when truncating, maps to -8 (not -3) when rounding down"},
+		// (6 / 2 - 1) / 0; and (6 / 1 + 0) / 1 = 6, times 2147483647.
+		{"a test that divides by 0 the second time",
+		 {{6, 6}},
+		 {{unit::ABOVE, 2, -1, 5}},
+		 0,
+		 "key 6 divides by 0 at line 1"},
+		{"a test whose product leaves 32 bits",
+		 {{6, 6}},
+		 {{unit::ABOVE, 1, 0, 2147483647}},
+		 0,
+		 "key 6 leaves the 32-bit range at line 1"},
 		// A key given twice maps to its first pair's output.
 		{"a key given twice",
 		 {{5, 7}, {5, 8}},
