@@ -154,18 +154,18 @@ struct checker {
 	}
 
 	// Whether the program maps pair I's key to its output on both machines, or
-	// pair I is shadowed. A divisor above the value leaves it alone: where every
-	// one before the key's own step is, the run starts there, and once every
-	// later one is above the value, it is over; idle steps are passed over. This
-	// is the path every right case takes. Only a key that does not map right is
-	// worth looking for among the earlier pairs: it may be shadowed.
+	// pair I is shadowed. Only a key that does not map right is worth looking
+	// for among the earlier pairs.
 	bool maps_right(int i)
 	{
-		if (runs_right(i))
-			return true;
-		return shadowed(key, i);
+		return runs_right(i) || shadowed(key, i);
 	}
 
+	// Whether pair I's key runs to its output on both machines. A divisor
+	// above the value leaves it alone: where every one before the key's own
+	// step is, the run starts there, and once every later one is above the
+	// value, it is over; idle steps are passed over. This is the path every
+	// right case takes.
 	bool runs_right(int i)
 	{
 		bool inexact = false;

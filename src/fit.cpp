@@ -136,6 +136,16 @@ void sort_keys(uint64_t *v, int n)
 	}
 }
 
+// Fills BY with the N slots of KEY, largest key first and equal keys by
+// slot, the order of the plain program's steps: slot i is the low 32 bits
+// of its entry, its key the high ones.
+void sort_largest_first(uint64_t *by, int n, const int *key)
+{
+	for (int i = 0; i < n; i++)
+		by[i] = (uint64_t)(uint32_t)~biased(key[i]) << 32 | (uint32_t)i;
+	sort_keys(by, n);
+}
+
 // Appends a unit; every number in it is a 32-bit value.
 void add(units &p, unit::kind op, int64_t x, int64_t y = 0, int64_t z = 0)
 {
@@ -170,12 +180,10 @@ bool add_fitted(units &p, int n, const int *key, const int *out, const measure &
 	int64_t c = std::clamp<int64_t>(0, -(int64_t)m.olo, chi);
 	int64_t s = std::clamp<int64_t>(SHIFT, m.ohi + c + 1 - m.klo, (int64_t)INT_MAX - m.khi);
 	add_shift(p, s);
-	uint64_t rank[CAP]; // largest key first, then by slot
-	for (int i = 0; i < n; i++)
-		rank[i] = (uint64_t)(uint32_t)~biased(key[i]) << 32 | (uint32_t)i;
-	sort_keys(rank, n);
+	uint64_t by[CAP];
+	sort_largest_first(by, n, key);
 	for (int t = 0; t < n; t++) {
-		int j = (int)(uint32_t)rank[t];
+		int j = (int)(uint32_t)by[t];
 		int64_t k = key[j] + s, r = out[j] + c;
 		add(p, unit::STEP, k, k - r);
 	}
@@ -451,10 +459,8 @@ labels residue_labels(const residues &r)
 labels shift_labels(int n, const int *key, const int *out, int64_t s)
 {
 	labels l;
-	uint64_t by[CAP]; // key, then slot; largest key first
-	for (int i = 0; i < n; i++)
-		by[i] = (uint64_t)(uint32_t)~biased(key[i]) << 32 | (uint32_t)i;
-	sort_keys(by, n);
+	uint64_t by[CAP];
+	sort_largest_first(by, n, key);
 	l.count = 0;
 	for (int t = 0; t < n; t++) {
 		int i = (int)(uint32_t)by[t];
