@@ -37,19 +37,57 @@ fault divide(int64_t y, int64_t d, bool floor, int64_t *q, bool *inexact)
 	return in_range(*q) ? OK : QUOTIENT; // only -2147483648 / -1 leaves it
 }
 
-// Runs a step that divides by D and multiplies by M on *Y: *Q and *P get
-// the quotient and the product. A value outside 32 bits stops the machine,
-// and the fault says which.
-fault run_step(int64_t d, int64_t m, bool floor, int64_t *y, int64_t *q, int64_t *p, bool *inexact)
+// Where a unit's run stops at a fault: the line of the unit (from 0), and
+// what its instruction computed: S and T, the values it popped second and
+// first, and R, its result (nothing where it divides by 0).
+struct stop {
+	int line;
+	int64_t s, t, r;
+};
+
+// Runs a unit of the kind OP, whose numbers are V, on *Y as the machine
+// runs its lines, rounding quotients down with FLOOR. A value outside 32
+// bits stops the machine, and the fault says which: a quotient, a product,
+// or a sum or difference; *AT then says where and what.
+fault run_unit(unit::kind op, const int *v, bool floor, int64_t *y, bool *inexact, stop *at)
 {
-	if (fault f = divide(*y, d, floor, q, inexact))
-		return f;
-	*p = *q * m;
-	if (!in_range(*p))
-		return PRODUCT;
-	if (!in_range(*y - *p))
-		return DIFFERENCE;
-	*y -= *p;
+	const kind_lines &k = KIND_LINES[op];
+	int64_t stack[4] = {*y}; // each kind holds three at most (units.h)
+	int top = 0;
+	for (int i = 0; i < k.len; i++) {
+		const instruction line = k.at[i];
+		if (line.op == instruction::NUM) {
+			stack[++top] = v[line.num];
+			continue;
+		}
+		if (line.op == instruction::DUP) {
+			stack[top + 1] = stack[top];
+			top++;
+			continue;
+		}
+		int64_t t = stack[top--], s = stack[top], r = 0;
+		fault f = OK;
+		switch (line.op) {
+		case instruction::ADD:
+			f = in_range(r = s + t) ? OK : DIFFERENCE;
+			break;
+		case instruction::SUB:
+			f = in_range(r = s - t) ? OK : DIFFERENCE;
+			break;
+		case instruction::MUL:
+			f = in_range(r = s * t) ? OK : PRODUCT;
+			break;
+		default:
+			f = divide(s, t, floor, &r, inexact);
+			break;
+		}
+		if (f != OK) {
+			*at = {i, s, t, r};
+			return f;
+		}
+		stack[top] = r;
+	}
+	*y = stack[0];
 	return OK;
 }
 
@@ -148,9 +186,11 @@ struct checker {
 		return steps[s].multiplier == 0 && steps[s].divisor != 0;
 	}
 
-	fault run_step(int s, bool floor, int64_t *y, int64_t *q, int64_t *p, bool *inexact)
+	// Runs step S on *Y: the lines of a STEP unit.
+	fault run_step(int s, bool floor, int64_t *y, bool *inexact, stop *at)
 	{
-		return ::run_step(steps[s].divisor, steps[s].multiplier, floor, y, q, p, inexact);
+		const int v[] = {steps[s].divisor, steps[s].multiplier};
+		return run_unit(unit::STEP, v, floor, y, inexact, at);
 	}
 
 	// Whether the program maps pair I's key to its output on both machines, or
@@ -170,7 +210,8 @@ struct checker {
 	{
 		bool inexact = false;
 		for (bool floor : {false, true}) {
-			int64_t y = shifted(i), q, p;
+			int64_t y = shifted(i);
+			stop at;
 			int s = 0;
 			if (own[i] >= 0 && y >= 0 && y < minto[own[i]])
 				s = own[i];
@@ -182,7 +223,7 @@ struct checker {
 				if (s == n)
 					break;
 				if ((y >= 0 && y < steps[s].divisor) ||
-				    run_step(s, floor, &y, &q, &p, &inexact) == OK)
+				    run_step(s, floor, &y, &inexact, &at) == OK)
 					continue;
 				return false;
 			}
@@ -207,22 +248,23 @@ struct checker {
 	run replay(int i, bool floor)
 	{
 		run r = {OK, 0, 0, -1, OK, {}};
-		int64_t y = shifted(i), q = 0, p = 0;
+		int64_t y = shifted(i);
 		bool inexact = false;
 		for (int s = 0; s < n; s++) {
 			int64_t y0 = y, right = s < own[i] || own[i] < 0 ? shifted(i) : out[i];
-			fault f = run_step(s, floor, &y, &q, &p, &inexact);
+			stop at;
+			fault f = run_step(s, floor, &y, &inexact, &at);
 			if (r.part < 0 && (f != OK || y != right)) {
-				// What the why says of each: the value before, after and
-				// wanted; the value divided by 0; the quotient, the
-				// product or the difference that leaves 32 bits.
-				const int64_t num[][3] = {{y0, y, right},
-							  {y0, 0, 0},
-							  {y0, steps[s].divisor, q},
-							  {q, steps[s].multiplier, p},
-							  {y0, p, y0 - p}};
+				// What the why says: the value before, after and wanted;
+				// or what the instruction that stops the machine computed:
+				// the value divided by 0, the quotient, the product or the
+				// difference that leaves 32 bits.
+				const int64_t num[] = {y0, y, right};
 				r.part = s, r.does = f;
-				std::copy(num[f], num[f] + 3, r.num);
+				if (f == OK)
+					std::copy(num, num + 3, r.num);
+				else
+					r.num[0] = at.s, r.num[1] = at.t, r.num[2] = at.r;
 			}
 			if (f != OK) {
 				r.ends = f, r.at = s + 1;
@@ -330,18 +372,19 @@ struct facts {
 	int line;
 };
 
-// The values on which test U, dividing by t and adding Q (U's x and y), is
-// known. Its first quotient q is v / t, and (q + Q) / (Q + 1), with Q + 1 a
-// 32-bit value and q + Q from 0 up, is 0 where q + Q <= Q and 1 where Q + 1
-// <= q + Q <= 2Q + 1, the same on both machines. With t > 0: q >= -Q where v
-// >= -Q * t, q <= 0 where v < t, and from v >= t on, q >= 1 and q + Q <=
-// 2Q + 1 and INT_MAX where v < (Q + 2) * t and (INT_MAX - Q + 1) * t. With
-// t < 0 the same holds of -v and -t, as v / t = -v / -t on both machines.
+// The values on which test U, dividing by t, adding Q and dividing by Q1
+// (its numbers v[0] to v[2]), is known. Its first quotient q is v / t, and
+// where Q1 = Q + 1, (q + Q) / (Q + 1), with q + Q from 0 up, is 0 where
+// q + Q <= Q and 1 where Q + 1 <= q + Q <= 2Q + 1, the same on both
+// machines. With t > 0: q >= -Q where v >= -Q * t, q <= 0 where v < t, and
+// from v >= t on, q >= 1 and q + Q <= 2Q + 1 and INT_MAX where v < (Q + 2) *
+// t and (INT_MAX - Q + 1) * t. With t < 0 the same holds of -v and -t, as
+// v / t = -v / -t on both machines.
 void know_test(facts &k, const unit &u)
 {
-	int64_t t = u.x, q = u.y;
+	int64_t t = u.v[0], q = u.v[1];
 	k.lo[0] = k.lo[1] = 1, k.hi[0] = k.hi[1] = 0; // nothing
-	if (t == 0 || q < 0 || q >= INT_MAX)
+	if (t == 0 || q < 0 || q >= INT_MAX || u.v[2] != q + 1)
 		return;
 	int64_t at = t > 0 ? t : -t, top = std::min(q + 2, (int64_t)INT_MAX - q + 1) * at;
 	if (t > 0) {
@@ -353,20 +396,52 @@ void know_test(facts &k, const unit &u)
 	}
 }
 
+// Whether units of the kind OP are tests, as their lines say: a value
+// divided twice, the second quotient multiplied by the last number and
+// added or taken off.
+constexpr bool is_test(unit::kind op)
+{
+	const kind_lines &k = KIND_LINES[op];
+	using i = instruction;
+	constexpr i::code shape[] = {i::DUP, i::NUM, i::DIV, i::NUM, i::ADD,
+				     i::NUM, i::DIV, i::NUM, i::MUL};
+	if (k.len != 10)
+		return false;
+	for (int l = 0; l < 9; l++)
+		if (k.at[l].op != shape[l] || (shape[l] == i::NUM && k.at[l].num != (l - 1) / 2))
+			return false;
+	return k.at[9].op == i::ADD || k.at[9].op == i::SUB;
+}
+
+// Whether units of the kind OP are steps: v - (v / x) * y.
+constexpr bool is_step(unit::kind op)
+{
+	const kind_lines &k = KIND_LINES[op];
+	using i = instruction;
+	constexpr i::code shape[] = {i::DUP, i::NUM, i::DIV, i::NUM, i::MUL, i::SUB};
+	if (k.len != 6)
+		return false;
+	for (int l = 0; l < 6; l++)
+		if (k.at[l].op != shape[l] || (shape[l] == i::NUM && k.at[l].num != l / 2))
+			return false;
+	return true;
+}
+static_assert(is_step(unit::STEP) && is_test(unit::ABOVE) && is_test(unit::BELOW));
+
 void know_units(facts *f, const units &p)
 {
 	for (int i = 0, line = 1; i < p.len; line += unit_lines(p.u[i++].op)) {
 		f[i].line = line;
-		if (p.u[i].op == unit::ABOVE || p.u[i].op == unit::BELOW)
+		if (is_test(p.u[i].op))
 			know_test(f[i], p.u[i]);
 	}
 	for (int i = p.len - 1; i >= 0; i--) {
-		if (p.u[i].op != unit::STEP)
+		if (!is_step(p.u[i].op))
 			continue;
-		bool last = i + 1 == p.len || p.u[i + 1].op != unit::STEP;
+		bool last = i + 1 == p.len || !is_step(p.u[i + 1].op);
 		f[i].end = last ? i + 1 : f[i + 1].end;
-		f[i].least = last ? p.u[i].x : std::min<int64_t>(p.u[i].x, f[i + 1].least);
-		f[i].falling = last || (f[i + 1].falling && p.u[i].x >= p.u[i + 1].x);
+		f[i].least = last ? p.u[i].v[0] : std::min<int64_t>(p.u[i].v[0], f[i + 1].least);
+		f[i].falling = last || (f[i + 1].falling && p.u[i].v[0] >= p.u[i + 1].v[0]);
 	}
 }
 
@@ -374,70 +449,47 @@ void know_units(facts *f, const units &p)
 // with FLOOR: how the run ends, at which line of the program, and with what
 // value. A divisor above a value from 0 up leaves it alone: a run of such
 // steps is passed over, and in a run whose divisors fall, so are those
-// above the value.
+// above the value; a test whose quotient is known adds or takes off its
+// last number, or nothing, without dividing.
 run run_units(const units &p, const facts *f, int64_t x, bool floor, bool *inexact)
 {
 	run r = {OK, 0, x, -1, OK, {}};
 	int64_t &y = r.got;
-	int64_t q, b, prod;
 	for (int i = 0; i < p.len; i++) {
 		const unit &u = p.u[i];
-		fault e = OK;
-		switch (u.op) {
-		case unit::ADD:
-			e = in_range(y += u.x) ? OK : DIFFERENCE;
-			break;
-		case unit::SUB:
-			e = in_range(y -= u.x) ? OK : DIFFERENCE;
-			break;
-		case unit::MUL:
-			e = in_range(y *= u.x) ? OK : PRODUCT;
-			break;
-		case unit::STEP:
-			if (y >= 0 && y < f[i].least) {
-				i = f[i].end - 1;
-				break;
-			}
-			if (y >= 0 && y < u.x && f[i].falling) {
+		if (is_step(u.op) && y >= 0 && y < f[i].least) {
+			i = f[i].end - 1;
+			continue;
+		}
+		if (is_step(u.op) && y >= 0 && y < u.v[0]) {
+			if (f[i].falling) {
 				// The first step from here whose divisor is y or less.
 				int lo = i, hi = f[i].end - 1;
 				while (hi - lo > 1) {
 					int mid = (lo + hi) / 2;
-					if (p.u[mid].x > y)
+					if (p.u[mid].v[0] > y)
 						lo = mid;
 					else
 						hi = mid;
 				}
 				i = hi - 1;
-				break;
 			}
-			if (y < 0 || y >= u.x)
-				e = run_step(u.x, u.y, floor, &y, &q, &prod, inexact);
-			break;
-		case unit::ABOVE:
-		case unit::BELOW:
-			// (y / x + u.y) / (u.y + 1), then times u.z, added or taken
-			// off. "NUM y+1" must hold a 32-bit value too.
-			if (y >= f[i].lo[0] && y <= f[i].hi[0])
-				b = 0;
-			else if (y >= f[i].lo[1] && y <= f[i].hi[1])
-				b = 1;
-			else if ((e = divide(y, u.x, floor, &q, inexact)) != OK)
-				break;
-			else if (!in_range(q + u.y) || !in_range((int64_t)u.y + 1)) {
-				e = DIFFERENCE;
-				break;
-			} else if ((e = divide(q + u.y, (int64_t)u.y + 1, floor, &b, inexact)) !=
-				   OK)
-				break;
-			if (!in_range(prod = b * u.z))
-				e = PRODUCT;
-			else if (!in_range(y = u.op == unit::ABOVE ? y + prod : y - prod))
-				e = DIFFERENCE;
-			break;
+			continue;
 		}
-		if (e != OK) {
-			r.ends = e, r.at = f[i].line;
+		const kind_lines &k = KIND_LINES[u.op];
+		if (is_test(u.op) && y >= f[i].lo[0] && y <= f[i].hi[0])
+			continue;
+		if (is_test(u.op) && y >= f[i].lo[1] && y <= f[i].hi[1]) {
+			y += k.at[k.len - 1].op == instruction::ADD ? u.v[3] : -(int64_t)u.v[3];
+			if (!in_range(y)) {
+				r.ends = DIFFERENCE, r.at = f[i].line + k.len - 1;
+				return r;
+			}
+			continue;
+		}
+		stop at;
+		if (fault e = run_unit(u.op, u.v, floor, &y, inexact, &at)) {
+			r.ends = e, r.at = f[i].line + at.line;
 			return r;
 		}
 	}

@@ -84,7 +84,11 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
+
+#include "sort.h"
 
 namespace
 {
@@ -97,81 +101,48 @@ int64_t ceil_div(int64_t a, int64_t b)
 	return (a + b - 1) / b;
 }
 
-// V as an unsigned value of the same order, INT_MIN as 0.
-uint32_t biased(int v)
-{
-	return (uint32_t)v ^ 0x80000000u;
-}
-
-// Sorts the N values at V, N at most CAP: into 128 buckets by their place
-// between the smallest and the largest, then an insertion sort, which has
-// little to move where the values spread evenly, as keys, residues and
-// outputs mostly do; at worst it moves as much as a plain insertion sort. On
-// 111 values spread evenly it takes 0.37 times as long as std::sort, which
-// mispredicts about half its comparisons on values in no order; on values
-// bunched towards 0, as long.
-void sort_keys(uint64_t *v, int n)
-{
-	if (n < 2)
-		return;
-	uint64_t lo = v[0], hi = v[0];
-	for (int i = 1; i < n; i++)
-		lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
-	int shift = std::max(0, (int)std::bit_width(hi - lo) - 7);
-	uint8_t bucket[CAP];
-	int at[129] = {};
-	for (int i = 0; i < n; i++)
-		at[(bucket[i] = (uint8_t)((v[i] - lo) >> shift)) + 1]++;
-	for (int b = 0; b < 128; b++)
-		at[b + 1] += at[b];
-	uint64_t by[CAP];
-	for (int i = 0; i < n; i++)
-		by[at[bucket[i]]++] = v[i];
-	for (int i = 0; i < n; i++) {
-		uint64_t x = by[i];
-		int j = i;
-		for (; j > 0 && v[j - 1] > x; j--)
-			v[j] = v[j - 1];
-		v[j] = x;
-	}
-}
-
 // Fills BY with the N slots of KEY, largest key first and equal keys by
 // slot, the order of the plain program's steps: slot i is the low 32 bits
 // of its entry, its key the high ones.
 void sort_largest_first(uint64_t *by, int n, const int *key)
 {
 	for (int i = 0; i < n; i++)
-		by[i] = (uint64_t)(uint32_t)~biased(key[i]) << 32 | (uint32_t)i;
+		by[i] = largest_first_key(key[i], i);
 	sort_keys(by, n);
 }
 
-// Appends a unit; every number in it is a 32-bit value.
-void add(units &p, unit::kind op, int64_t x, int64_t y = 0, int64_t z = 0)
-{
-	p.u[p.len++] = {op, (int)x, (int)y, (int)z};
-}
+// A program as it is built: its units, or where UNITS is null, only the
+// count of its lines, so that two ways to build it can be weighed before
+// one is built.
+struct builder {
+	units *p;
+	int lines;
+
+	// Appends a unit of the kind OP with the numbers V, each proven a
+	// 32-bit value where it is made.
+	void add(unit::kind op, int64_t v0, int64_t v1 = 0, int64_t v2 = 0, int64_t v3 = 0)
+	{
+		lines += unit_lines(op);
+		if (p)
+			p->u[p->len++] = {op, {number(v0), number(v1), number(v2), number(v3)}};
+	}
+};
 
 // A prologue that adds S, from 0 to 2^32 - 1: one "NUM" where it can hold
 // it; else 2^31 as "NUM -2147483648", "SUB", and then the rest, if any.
-void add_shift(units &p, int64_t s)
+void add_shift(builder &p, int64_t s)
 {
 	if (s > INT_MAX) {
-		add(p, unit::SUB, INT_MIN);
+		p.add(unit::SUB, INT_MIN);
 		if (s > TWO31)
-			add(p, unit::ADD, s - TWO31);
+			p.add(unit::ADD, s - TWO31);
 	} else {
-		add(p, unit::ADD, s);
+		p.add(unit::ADD, s);
 	}
 }
 
-int shift_lines(int64_t s)
-{
-	return s > TWO31 ? 4 : 2;
-}
-
 // The fitted program, where one fits; see the top of the file.
-bool add_fitted(units &p, int n, const int *key, const int *out, const measure &m)
+bool add_fitted(builder &p, int n, const int *key, const int *out, const measure &m)
 {
 	// The largest C that leaves room for S: klo + S > ohi + C and khi + S <= INT_MAX.
 	int64_t chi = (int64_t)INT_MAX - 1 - ((int64_t)m.khi - m.klo) - m.ohi;
@@ -183,14 +154,14 @@ bool add_fitted(units &p, int n, const int *key, const int *out, const measure &
 	uint64_t by[CAP];
 	sort_largest_first(by, n, key);
 	for (int t = 0; t < n; t++) {
-		int j = (int)(uint32_t)by[t];
+		int j = slot_of(by[t]);
 		int64_t k = key[j] + s, r = out[j] + c;
-		add(p, unit::STEP, k, k - r);
+		p.add(unit::STEP, k, k - r);
 	}
 	if (c > INT_MAX)
-		add(p, unit::ADD, INT_MIN);
+		p.add(unit::ADD, INT_MIN);
 	else if (c != 0)
-		add(p, unit::SUB, c);
+		p.add(unit::SUB, c);
 	return true;
 }
 
@@ -229,34 +200,41 @@ outputs outputs_of(const int *of, int len)
 	return os;
 }
 
+// Sort keys hold a slot, or the place of a value among a case's, in their
+// low SLOT_BITS bits, under what they are sorted by.
+constexpr int SLOT_BITS = std::bit_width(unsigned{CAP - 1});
+constexpr uint64_t SLOT_MASK = (uint64_t{1} << SLOT_BITS) - 1;
+
 void sort_outputs(outputs &os)
 {
 	if (os.m > 0)
 		return;
-	uint64_t by[CAP]; // output, then where in OF
+	static_assert(32 + SLOT_BITS <= 64, "an output and where it is in a sort key");
+	uint64_t by[CAP];
 	for (int i = 0; i < os.len; i++)
-		by[i] = (uint64_t)biased(os.of[i]) << 8 | (uint64_t)i;
+		by[i] = (uint64_t)biased(os.of[i]) << SLOT_BITS | (uint64_t)i;
 	sort_keys(by, os.len);
 	os.m = 0;
 	for (int i = 0; i < os.len; i++) {
-		if (i == 0 || by[i] >> 8 != by[i - 1] >> 8)
-			os.o[os.m++] = (int)(uint32_t)(by[i] >> 8 ^ 0x80000000u);
-		os.rank[by[i] & 0xff] = os.m - 1;
+		if (i == 0 || by[i] >> SLOT_BITS != by[i - 1] >> SLOT_BITS)
+			os.o[os.m++] = (int)(uint32_t)(by[i] >> SLOT_BITS ^ 0x80000000u);
+		os.rank[by[i] & SLOT_MASK] = os.m - 1;
 	}
 	// Each gap's width, widest first, then the gap. The width goes in as a
 	// float's exponent and mantissa do, the exponent first, which keeps
 	// its order and spreads it over sort_keys's buckets: most gaps between
 	// outputs spread evenly are narrow.
+	static_assert(6 + 32 + SLOT_BITS <= 64, "a gap's width and the gap in a sort key");
 	uint64_t gaps[CAP];
 	for (int j = 0; j + 1 < os.m; j++) {
 		uint32_t w = (uint32_t)(os.o[j + 1] - os.o[j]);
-		int e = std::bit_width(w);
-		gaps[j] = (uint64_t)(32 - e) << 40 | (uint64_t)(uint32_t) ~(w << (32 - e)) << 8 |
-			  (uint64_t)j;
+		unsigned e = (unsigned)std::bit_width(w);
+		gaps[j] = (uint64_t)(32 - e) << (32 + SLOT_BITS) |
+			  (uint64_t)(uint32_t) ~(w << (32 - e)) << SLOT_BITS | (uint64_t)j;
 	}
 	sort_keys(gaps, os.m - 1);
 	for (int j = 0; j + 1 < os.m; j++)
-		os.by_width[j] = (int)(gaps[j] & 0xff);
+		os.by_width[j] = (int)(gaps[j] & SLOT_MASK);
 }
 
 // What gap J takes in the work layout once squeezed (see the top of the file).
@@ -315,25 +293,18 @@ bool lay_out(layout &l, outputs &os, int64_t w)
 	return true;
 }
 
-// Appends the decoder of a laid-out case to P, if P is not null, and returns
-// its lines.
-int add_decoder(units *p, const layout &l, const outputs &os)
+// Appends the decoder of a laid-out case to P.
+void add_decoder(builder &p, const layout &l, const outputs &os)
 {
 	int64_t first = l.squeezing ? l.w[0] : os.lo; // where ADD takes the smallest parked value
-	int lines = 0;
-	if (first != 0) {
-		lines += unit_lines(unit::ADD);
-		if (p)
-			add(*p, unit::ADD, first);
-	}
+	if (first != 0)
+		p.add(unit::ADD, first);
 	if (!l.squeezing)
-		return lines;
+		return;
 	auto block = [&](unit::kind op, int64_t at, int64_t by) {
-		if (by <= 0)
-			return;
-		lines += unit_lines(op);
-		if (p)
-			add(*p, op, at, ceil_div(TWO31, at < 0 ? -at : at), by);
+		int64_t q = ceil_div(TWO31, at < 0 ? -at : at);
+		if (by > 0)
+			p.add(op, at, q, q + 1, by);
 	};
 	// What each output lacks of its place, or has too much: the sum of the
 	// blocks on the gaps between it and the middle.
@@ -345,12 +316,12 @@ int add_decoder(units *p, const layout &l, const outputs &os)
 	for (int j = 0; j + 1 < os.m; j++)
 		if (l.squeezed[j] && low(os.o[j]))
 			block(unit::BELOW, l.w[j], over(j) - over(j + 1));
-	return lines;
 }
 
 // Where the decoder parks output V, the output of OF[FROM], or where FROM
 // is -1, one found among the sorted outputs by halving, without a branch on
-// the values, which would mispredict.
+// the values, which would mispredict. V is one of them: the halving ends on
+// its place.
 int64_t parked(const layout &l, const outputs &os, int64_t v, int from)
 {
 	if (!l.squeezing)
@@ -361,7 +332,6 @@ int64_t parked(const layout &l, const outputs &os, int64_t v, int from)
 	else {
 		for (int len = os.m; len > 1; len -= len / 2)
 			at += (os.o[at + len / 2 - 1] < v) * (len / 2);
-		at += os.o[at] < v;
 	}
 	return l.w[at] - l.w[0];
 }
@@ -395,7 +365,10 @@ struct residues {
 residues find_residues(int n, const int *key, const int *out)
 {
 	residues r;
-	uint64_t by[CAP]; // residue, key, slot
+	// Residue, key and slot: the residue below 2^18 (see the top of the file).
+	constexpr int KEY_AT = SLOT_BITS, RES_AT = 32 + SLOT_BITS;
+	static_assert(18 + RES_AT <= 64, "a residue, a key and a slot in a sort key");
+	uint64_t by[CAP];
 	// The search ends by 135743 at the latest (see the top of the file). The
 	// first that it tries, 65537, is prime, and serves nearly every case.
 	for (r.p = 65537;; r.p++) {
@@ -406,18 +379,18 @@ residues find_residues(int n, const int *key, const int *out)
 						   ? residue(key[i],
 							     std::integral_constant<int, 65537>())
 						   : residue(key[i], r.p))
-					<< 39 |
-				(uint64_t)biased(key[i]) << 7 | (uint64_t)i;
+					<< RES_AT |
+				(uint64_t)biased(key[i]) << KEY_AT | (uint64_t)i;
 		sort_keys(by, n);
 		// Of each key, its first pair: the lowest slot.
 		bool clash = false;
 		r.count = 0;
 		for (int t = 0; t < n && !clash; t++) {
-			int slot = (int)(by[t] & 127);
-			if (t == 0 || by[t] >> 39 != by[t - 1] >> 39) {
-				r.res[r.count] = (int64_t)(by[t] >> 39);
+			int slot = (int)(by[t] & SLOT_MASK);
+			if (t == 0 || by[t] >> RES_AT != by[t - 1] >> RES_AT) {
+				r.res[r.count] = (int64_t)(by[t] >> RES_AT);
 				r.out[r.count++] = out[slot];
-			} else if (by[t] >> 7 != by[t - 1] >> 7) { // another key of that residue
+			} else if (by[t] >> KEY_AT != by[t - 1] >> KEY_AT) { // another key of that residue
 				clash = out[slot] != r.out[r.count - 1];
 			}
 		}
@@ -448,7 +421,7 @@ labels residue_labels(const residues &r)
 	for (int i = 0; i < r.count; i++) {
 		int at = i < falls ? falls - 1 - i : r.count - 1 - (i - falls);
 		int64_t x = r.res[at] + k0;
-		l.label[i] = (int)(TWO31 - r.p + (x < r.p ? x : x - r.p));
+		l.label[i] = number(TWO31 - r.p + (x < r.p ? x : x - r.p));
 		l.out[i] = r.out[at];
 		l.from[i] = at;
 	}
@@ -463,9 +436,9 @@ labels shift_labels(int n, const int *key, const int *out, int64_t s)
 	sort_largest_first(by, n, key);
 	l.count = 0;
 	for (int t = 0; t < n; t++) {
-		int i = (int)(uint32_t)by[t];
+		int i = slot_of(by[t]);
 		if (t == 0 || by[t] >> 32 != by[t - 1] >> 32) {
-			l.label[l.count] = (int)(key[i] + s);
+			l.label[l.count] = number(key[i] + s);
 			l.from[l.count] = -1;
 			l.out[l.count++] = out[i];
 		}
@@ -475,22 +448,42 @@ labels shift_labels(int n, const int *key, const int *out, int64_t s)
 
 // The peel: a step for each label, largest first, that parks it where the
 // decoder wants its output.
-void add_peel(units &p, const labels &ls, const layout &l, const outputs &os)
+void add_peel(builder &p, const labels &ls, const layout &l, const outputs &os)
 {
 	for (int i = 0; i < ls.count; i++)
-		add(p, unit::STEP, ls.label[i], ls.label[i] - parked(l, os, ls.out[i], ls.from[i]));
+		p.add(unit::STEP, ls.label[i], ls.label[i] - parked(l, os, ls.out[i], ls.from[i]));
 }
 
 // The program for a case whose keys all map to Y.
-void add_constant(units &p, int64_t y)
+void add_constant(builder &p, int64_t y)
 {
-	add(p, unit::MUL, 0);
+	p.add(unit::MUL, 0);
 	if (y != 0)
-		add(p, unit::ADD, y);
+		p.add(unit::ADD, y);
+}
+
+// The residue stage's labels, peel and decoder.
+void add_residue_stage(builder &p, const residues &r, const labels &ls, const layout &l,
+		       const outputs &os)
+{
+	p.add(unit::STEP, r.d, r.p);
+	p.add(unit::ADD, r.k);
+	p.add(unit::STEP, r.p, r.p);
+	p.add(unit::ADD, TWO31 - r.p);
+	add_peel(p, ls, l, os);
+	add_decoder(p, l, os);
+}
+
+// The shift stage's labels, peel and decoder.
+void add_shift_stage(builder &p, int64_t s, const labels &ls, const layout &l, const outputs &os)
+{
+	add_shift(p, s);
+	add_peel(p, ls, l, os);
+	add_decoder(p, l, os);
 }
 
 // The general program; see the top of the file.
-void add_general(units &p, int n, const int *key, const int *out, const measure &m)
+void add_general(builder &p, int n, const int *key, const int *out, const measure &m)
 {
 	if (m.olo == m.ohi)
 		return add_constant(p, m.olo);
@@ -503,25 +496,19 @@ void add_general(units &p, int n, const int *key, const int *out, const measure 
 	lay_out(lr, os, by_residue.label[r.count - 1]); // always room (see the top of the file)
 
 	// The shift stage, where the keys' spread leaves the labels room above
-	// a layout, and its program is no longer.
+	// a layout, and its program is no longer: each is first built as a
+	// count of its lines.
 	int64_t spread = (int64_t)m.khi - m.klo, s = (int64_t)INT_MAX - m.khi;
 	layout ls;
 	if (spread < INT_MAX && lay_out(ls, os, INT_MAX - spread)) {
 		const labels by_shift = shift_labels(n, key, out, s);
-		if (shift_lines(s) + 6 * by_shift.count + add_decoder(nullptr, ls, os) <=
-		    16 + 6 * r.count + add_decoder(nullptr, lr, os)) {
-			add_shift(p, s);
-			add_peel(p, by_shift, ls, os);
-			add_decoder(&p, ls, os);
-			return;
-		}
+		builder shift{nullptr, 0}, residue{nullptr, 0};
+		add_shift_stage(shift, s, by_shift, ls, os);
+		add_residue_stage(residue, r, by_residue, lr, os);
+		if (shift.lines <= residue.lines)
+			return add_shift_stage(p, s, by_shift, ls, os);
 	}
-	add(p, unit::STEP, r.d, r.p);
-	add(p, unit::ADD, r.k);
-	add(p, unit::STEP, r.p, r.p);
-	add(p, unit::ADD, TWO31 - r.p);
-	add_peel(p, by_residue, lr, os);
-	add_decoder(&p, lr, os);
+	add_residue_stage(p, r, by_residue, lr, os);
 }
 
 } // namespace
@@ -543,7 +530,15 @@ units fit_program(int n, const int *key, const int *out, const measure &m)
 {
 	units p;
 	p.len = 0;
-	if (!add_fitted(p, n, key, out, m))
-		add_general(p, n, key, out, m);
+	builder b{&p, 0};
+	if (!add_fitted(b, n, key, out, m))
+		add_general(b, n, key, out, m);
 	return p;
+}
+
+void not_32_bits(int64_t v)
+{
+	fprintf(stderr, "mapgen: a fault in mapgen: a number of a program, %lld, leaves 32 bits\n",
+		(long long)v);
+	abort();
 }

@@ -3,12 +3,12 @@
 // case to their outputs.
 //
 // main is one loop of two stages: read_case reads a case into the fixed
-// tables, write_program makes its steps as the scan chooses them and writes
-// its program. Input and output go through fixed buffers and plain read(2)
-// and write(2); nothing is allocated. With --fit or --check, judge hands the
-// case and its steps to the checker (check.cpp) and the fitting (fit.cpp),
-// which hand back values: what is wrong with a program, or the program to
-// write in place of a wrong one.
+// tables, and write_program decides its program and writes it once: the
+// steps as the scan chooses them, or with --fit, where they map a key
+// wrong, a program of the fitting's (fit.cpp) in their place; with --check
+// it hands back what the checker (check.cpp) finds wrong with it. Input and
+// output go through fixed buffers and plain read(2) and write(2); nothing
+// is allocated. The checker and the fitting hand back values.
 
 // Offsets of 64 bits on every target, so that a file of 2 GiB or more on
 // standard input is no failure on a 32-bit machine either.
@@ -29,6 +29,7 @@
 #include "check.h"
 #include "fit.h"
 #include "options.h"
+#include "sort.h"
 
 // Bytes of input read at a time; any size from 1 up gives the same output
 // and messages, and a small one exercises every refill path.
@@ -45,28 +46,33 @@ enum {
 };
 static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 
-// The program text around the numbers. The prologue's number is SHIFT.
-static constexpr char PROLOGUE[] = "NUM 1000\nADD\n", DUP_NUM[] = "DUP\nNUM ",
-		      DIV_NUM[] = "\nDIV\nNUM ", MUL_SUB[] = "\nMUL\nSUB\n", EPILOGUE[] = "END\n\n";
-// A number is 11 characters at most, a line 16 bytes. A whole program fits
-// in the output buffer: a plain one, or one of --fit, whose longest unit is
-// a test of ten lines.
-static constexpr size_t STEPMAX =
-	sizeof DUP_NUM - 1 + 11 + sizeof DIV_NUM - 1 + 11 + sizeof MUL_SUB - 1;
-static constexpr size_t PROGMAX = UNITMAX * 10 * (sizeof "NUM -2147483648") + sizeof EPILOGUE;
-static_assert(PROGMAX >= sizeof PROLOGUE + CAP * STEPMAX + sizeof EPILOGUE && OBUFSZ >= PROGMAX);
-static constexpr int prologue_number()
+// What ends every program. The rest of its text is units' (units.h).
+static constexpr char EPILOGUE[] = "END\n\n";
+// The most bytes a unit writes: its text, with 11 characters at most for
+// each number. A whole program fits in the output buffer: a plain one, a
+// prologue and a step a pair, or one of --fit.
+static constexpr size_t unit_bytes(int k)
 {
-	int v = 0;
-	for (const char *p = PROLOGUE + sizeof "NUM " - 1; *p != '\n'; p++)
-		v = v * 10 + (*p - '0');
-	return v;
+	size_t len = 0;
+	for (const char *t = KIND_TEXT[k]; *t; t++)
+		len += *t >= 1 && *t <= 4 ? 11 : 1;
+	return len;
 }
-static_assert(prologue_number() == SHIFT, "the prologue adds the key shift");
+static constexpr size_t UNITBYTES = [] {
+	size_t most = 0;
+	for (int k = 0; k < KINDS; k++)
+		most = std::max(most, unit_bytes(k));
+	return most;
+}();
+static constexpr size_t PROGMAX = UNITMAX * UNITBYTES + sizeof EPILOGUE;
+static_assert(PROGMAX >= unit_bytes(unit::ADD) + CAP * unit_bytes(unit::STEP) + sizeof EPILOGUE &&
+	      OBUFSZ >= PROGMAX);
 
-// The case table and the step registers.
+// The case table, the step registers, and the steps of the case's plain
+// program as the scan chose them (the checker reads them).
 static int n, a[CAP], b[CAP];
 static int mx, indexx, diff;
+static step steps[CAP];
 
 // The reader. [ibuf, ie) holds the bytes from stream offset in.base on, and
 // *ie is a NUL sentinel that stops the byte loops at the end of the data; ip
@@ -102,7 +108,6 @@ static struct {
 static struct {
 	char buf[OBUFSZ];
 	size_t len;
-	step steps[CAP]; // of the program written last, for the checker
 } out;
 static struct {
 	char buf[OBUFSZ];
@@ -116,7 +121,6 @@ static struct {
 // tie; -1 while none is chosen). See choose().
 static struct {
 	int order[CAP];
-	int v[CAP + 1]; // the values ranked, padded (see rank_padded)
 	int next, top;
 	bool walk;
 } rank;
@@ -450,12 +454,10 @@ static inline bool read_int(int *v)
 		c, n, CAP, CAP, n, other);
 }
 
-// What read_case hands on: whether it read a case, and the first pair
-// whose key leaves 32 bits when shifted (-1: none), which only --fit lets
-// through.
+// What read_case hands on: whether it read a case, and whether a key of it
+// leaves 32 bits when shifted, which only --fit lets through.
 struct case_read {
-	bool read;
-	int refused;
+	bool read, refused;
 };
 
 // Reads a case into the tables: its count, then its pairs, each key shifted
@@ -464,7 +466,7 @@ struct case_read {
 // the run, but with FIT.
 static case_read read_case(bool fit)
 {
-	case_read c{false, -1};
+	case_read c{false, false};
 	if (!read_int(&n)) {
 		if (as_read.number > 0)
 			fail_at(in.endline, in.endcol,
@@ -490,7 +492,7 @@ static case_read read_case(bool fit)
 		if (__builtin_add_overflow(as_read.key[i], SHIFT, &a[i])) [[unlikely]] {
 			if (!fit)
 				refuse_key(i, as_read.key[i]);
-			c.refused = c.refused < 0 ? i : c.refused;
+			c.refused = true;
 		}
 		if (!read_int(&b[i]))
 			fail_at(in.endline, in.endcol,
@@ -516,44 +518,17 @@ static void scan(void)
 	indexx = at;
 }
 
-// Ranks the case's slots by their values in rank.v, padded up to M with
-// INT_MIN (which counts as below every value): a slot's place is the number
-// of slots with a larger value, and slots with equal values share it and take
-// the places from there in slot order. The count runs to the constant M, so
-// that it needs no loop for a remainder: compilers turn it into vector code
-// by themselves, GCC at -O2 too (at n = 111, 3 times as fast as a count to
-// n there).
-template <int M> static void rank_padded(void)
-{
-	for (int i = 0; i < n; i++) {
-		int at = 0;
-		for (int j = 0; j < M; j++)
-			at += rank.v[j] > rank.v[i];
-		while (rank.order[at] != -1)
-			at++;
-		rank.order[at] = i;
-	}
-}
-
 // Fills rank.order with the case's slots by their values in a, largest first
-// and equal values by slot.
+// and equal values by slot: sorted, not counted pair by pair, which took n
+// times n comparisons in one tight loop whose speed hung on where it landed.
 static void rank_slots(void)
 {
-	int m = n <= 16 ? 16 : n <= 32 ? 32 : n <= 64 ? 64 : CAP + 1;
-	for (int i = 0; i < n; i++) {
-		rank.v[i] = a[i];
-		rank.order[i] = -1;
-	}
-	for (int i = n; i < m; i++)
-		rank.v[i] = INT_MIN;
-	if (m == 16)
-		rank_padded<16>();
-	else if (m == 32)
-		rank_padded<32>();
-	else if (m == 64)
-		rank_padded<64>();
-	else
-		rank_padded<CAP + 1>();
+	uint64_t by[CAP];
+	for (int i = 0; i < n; i++)
+		by[i] = largest_first_key(a[i], i);
+	sort_keys(by, n);
+	for (int i = 0; i < n; i++)
+		rank.order[i] = slot_of(by[i]);
 }
 
 // A step's choice, as the scan makes it: into mx and indexx. While walk
@@ -649,24 +624,37 @@ template <size_t N> static inline char *put(char *o, const char (&s)[N])
 	return o + N - 1;
 }
 
-// Writes a step at o: "DUP", "NUM" with its divisor, "DIV", "NUM" with its
-// multiplier, "MUL", "SUB". Every program's steps are written here.
-[[gnu::always_inline]] static inline char *put_step(char *o, int divisor, int multiplier)
+// Where the text of kind K goes on from FROM: the next number's mark (\1 to
+// \4), or the end.
+static constexpr int next_mark(int k, int from)
 {
-	o = put(o, DUP_NUM);
-	o = put_int(o, divisor);
-	o = put(o, DIV_NUM);
-	o = put_int(o, multiplier);
-	return put(o, MUL_SUB);
+	const char *t = KIND_TEXT[k];
+	while (t[from] != 0 && (t[from] < 1 || t[from] > 4))
+		from++;
+	return from;
 }
 
-// "NUM v", then the operation OP.
-template <size_t N> static char *put_num(char *o, int64_t v, const char (&op)[N])
+// Writes a unit of kind K from byte FROM of its text on, with its numbers
+// V, at o and returns the end: each piece of the text between the marks is
+// copied whole, its length known here, and each mark is its number.
+template <int K, int FROM = 0>
+[[gnu::always_inline]] static inline char *put_unit(char *o, const int *v)
 {
-	o = put(o, "NUM ");
-	o = put_int(o, (int)v);
-	*o++ = '\n';
-	return put(o, op);
+	constexpr const char *t = KIND_TEXT[K];
+	constexpr int mark = next_mark(K, FROM);
+	memcpy(o, t + FROM, mark - FROM);
+	o += mark - FROM;
+	if constexpr (t[mark] != 0)
+		return put_unit<K, mark + 1>(put_int(o, v[t[mark] - 1]), v);
+	return o;
+}
+
+// Writes a step that divides by DIVISOR and multiplies by MULTIPLIER at o:
+// every step of a plain program is written here.
+[[gnu::always_inline]] static inline char *put_step(char *o, int divisor, int multiplier)
+{
+	const int v[] = {divisor, multiplier};
+	return put_unit<unit::STEP>(o, v);
 }
 
 // Writes the program P, a program of --fit, at o and returns its end.
@@ -676,133 +664,136 @@ static char *put_units(char *o, const units &p)
 		const unit &u = p.u[i];
 		switch (u.op) {
 		case unit::ADD:
-			o = put_num(o, u.x, "ADD\n");
+			o = put_unit<unit::ADD>(o, u.v);
 			break;
 		case unit::SUB:
-			o = put_num(o, u.x, "SUB\n");
+			o = put_unit<unit::SUB>(o, u.v);
 			break;
 		case unit::MUL:
-			o = put_num(o, u.x, "MUL\n");
+			o = put_unit<unit::MUL>(o, u.v);
 			break;
 		case unit::STEP:
-			o = put_step(o, u.x, u.y);
+			o = put_unit<unit::STEP>(o, u.v);
 			break;
 		case unit::ABOVE:
+			o = put_unit<unit::ABOVE>(o, u.v);
+			break;
 		case unit::BELOW:
-			o = put_num(put(o, "DUP\n"), u.x, "DIV\n");
-			o = put_num(o, u.y, "ADD\n");
-			o = put_num(o, (int64_t)u.y + 1, "DIV\n");
-			o = put_num(o, u.z, "MUL\n");
-			o = put(o, u.op == unit::ABOVE ? "ADD\n" : "SUB\n");
+			o = put_unit<unit::BELOW>(o, u.v);
 			break;
 		}
 	}
 	return put(o, EPILOGUE);
 }
+static_assert(KINDS == 6, "put_units writes every kind");
 
-// What write_program hands on: where the program goes in the output
-// buffer; the pair for which a plain run ends the run (-1: none); and the
-// steps made.
-struct written {
-	size_t start;
-	int refused;
-	const step *steps;
-};
-
-// Writes the plain program of the steps STEPS at o, the prologue, the steps
-// and the epilogue, and returns its end.
-[[gnu::always_inline]] static inline char *put_plain(char *o, const step *steps)
+// Writes the plain program of the case at o, its prologue, which adds the
+// key shift, the steps in steps and the epilogue, and returns its end.
+[[gnu::always_inline]] static inline char *put_plain(char *o)
 {
-	o = put(o, PROLOGUE);
+	const int shift[] = {SHIFT};
+	o = put_unit<unit::ADD>(o, shift);
 	for (int s = 0; s < n; s++)
 		o = put_step(o, steps[s].divisor, steps[s].multiplier);
 	return put(o, EPILOGUE);
 }
 
-// Makes the case's steps, as the scan chooses them, and writes the program
-// unless TEXT is false, as --fit asks of a case that does not keep the rule:
-// its program is written once it is known to be right. A program counts as
-// written only at its end, so a step that fails leaves nothing of the case
-// behind. A case that a plain run refuses, which only FIT lets through
-// (REFUSED is its first key that leaves 32 bits, -1 for none, and a
-// multiplier may still leave them), gets no steps: its slots take their
-// outputs, as a right program leaves them, and indexx stays as the case
-// found it.
-static written write_program(bool fit, int refused, bool text)
+// Makes the case's steps into steps, as the scan chooses them. A step whose
+// multiplier leaves 32 bits ends the run, but with FIT: then the steps made
+// are dropped, indexx is as the case found it, and false says so.
+static bool make_steps(bool fit)
 {
+	const int found = indexx;
+	rank.walk = n >= RANKMIN;
+	if (rank.walk) {
+		rank_slots();
+		rank.next = 0;
+		rank.top = -1;
+	}
+	for (int s = 0; s < n; s++) {
+		choose();
+		// A slot keeps a == b once chosen, so only a slot of this case, on
+		// its first choice, can overflow here.
+		if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) [[unlikely]] {
+			if (!fit)
+				refuse_multiplier(indexx);
+			indexx = found;
+			return false;
+		}
+		a[indexx] = b[indexx];
+		steps[s] = {mx, diff, indexx};
+	}
+	return true;
+}
+
+// What --check needs of a case once its program is written: the first pair
+// whose key the program maps wrong (-1: none), what the key gives, and
+// whether the program is one of --fit, which is never wrong but by a fault
+// of mapgen.
+struct verdict {
+	int pair;
+	bool fitted;
+	char why[MSGMAX - 64]; // and room in the message for what goes before it
+};
+
+// Writes the fitted or general program of the case, whose measure is M, in
+// place of a plain program that is wrong or refused; with CHECK, judges it.
+[[gnu::noinline]] static void write_fitted(bool check, const measure &m, verdict &v)
+{
+	const units u = fit_program(n, as_read.key, b, m);
+	out.len = (size_t)(put_units(out.buf + out.len, u) - out.buf);
+	v.fitted = true;
+	if (check)
+		v.pair = check_units(n, as_read.key, b, u, v.why, sizeof v.why);
+}
+
+// The second stage: decides the case's program and writes it, once. That
+// is the plain program, of the steps as the scan chooses them, but with
+// --fit where it maps a key wrong or a plain run refuses the case (REFUSED:
+// a key that leaves 32 bits when shifted; or a multiplier that does), which
+// gets a program of --fit in its place. Such a case gets no steps: its
+// slots take their outputs, as a right program leaves them, and indexx
+// stays as the case found it. A program counts as written only at its end,
+// so one that fails leaves nothing of the case behind. With --check, it
+// hands back what is wrong with the program written.
+static verdict write_program(const options &opt, bool refused)
+{
+	verdict v;
+	v.pair = -1, v.fitted = false;
 	if (OBUFSZ - out.len < PROGMAX)
 		flush_out();
-	written w{out.len, refused, out.steps};
-	if (refused < 0) {
-		const int found = indexx;
-		rank.walk = n >= RANKMIN;
-		if (rank.walk) {
-			rank_slots();
-			rank.next = 0;
-			rank.top = -1;
-		}
-		for (int s = 0; s < n; s++) {
-			choose();
-			// A slot keeps a == b once chosen, so only a slot of this
-			// case, on its first choice, can overflow here.
-			if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) [[unlikely]] {
-				if (!fit)
-					refuse_multiplier(indexx);
-				w.refused = indexx;
-				indexx = found;
-				break;
-			}
-			a[indexx] = b[indexx];
-			out.steps[s] = {mx, diff, indexx};
-		}
-		if (w.refused < 0) {
-			if (text)
-				out.len =
-					(size_t)(put_plain(out.buf + out.len, out.steps) - out.buf);
-			return w;
-		}
+	// With --fit or --check, a case with pairs is measured: one that keeps
+	// the rule has a right program, and the checker judges the others.
+	const bool judged = (opt.fit || opt.check) && n > 0;
+	const measure m = judged ? measure_case(n, as_read.key, b) : measure{};
+	const bool stepped = !refused && make_steps(opt.fit);
+	if (stepped && judged && !m.keeps_rule)
+		v.pair = check_program(n, as_read.key, b, steps, opt.fit ? nullptr : v.why,
+				       opt.fit ? 0 : sizeof v.why);
+	if (stepped && (!opt.fit || v.pair < 0)) {
+		out.len = (size_t)(put_plain(out.buf + out.len) - out.buf);
+		return v;
 	}
 	for (int i = 0; i < n; i++)
 		a[i] = b[i];
-	return w;
+	v.pair = -1;
+	write_fitted(opt.check, m, v);
+	return v;
 }
 
-// The measure of a case without pairs.
-static constexpr measure KEEPS_RULE = {0, 0, 0, 0, true};
-
-// --fit and --check, once the case's steps are made (or refused): with
-// --fit, a program fitted to the case in its place where it is wrong, and
-// with --check, a line for a program written that is wrong. True for that.
-// A case that keeps the rule, and that no key of which a plain run refuses,
-// has a right program, written already: main does not call it for one.
-static bool judge(const options &opt, const measure &m, const written &w)
+// Says what --check found wrong with the program of the current case.
+static void report(const verdict &v)
 {
-	char verdict[MSGMAX - 64]; // and room in the message for what goes before it
-	int p;
-	if (opt.fit) {
-		char *o = out.buf + w.start;
-		if (w.refused < 0 && check_program(n, as_read.key, b, w.steps, nullptr, 0) < 0) {
-			out.len = (size_t)(put_plain(o, w.steps) - out.buf);
-			return false;
-		}
-		const units u = fit_program(n, as_read.key, b, m);
-		out.len = (size_t)(put_units(o, u) - out.buf);
-		if (!opt.check ||
-		    (p = check_units(n, as_read.key, b, u, verdict, sizeof verdict)) < 0)
-			return false;
-		message(AT
-			"case %llu, pair %d: %s; the program that --fit wrote is wrong: a fault in "
-			"mapgen",
+	const int p = v.pair;
+	if (v.fitted)
+		message(AT "case %llu, pair %d: %s; the program that --fit wrote is wrong: a fault in "
+			   "mapgen",
 			(unsigned long long)as_read.line[p], (unsigned long long)as_read.col[p],
-			(unsigned long long)as_read.number, p + 1, verdict);
-		return true;
-	}
-	if ((p = check_program(n, as_read.key, b, w.steps, verdict, sizeof verdict)) < 0)
-		return false;
-	message(AT "case %llu, pair %d: %s; " RUN_FIT, (unsigned long long)as_read.line[p],
-		(unsigned long long)as_read.col[p], (unsigned long long)as_read.number, p + 1,
-		verdict);
-	return true;
+			(unsigned long long)as_read.number, p + 1, v.why);
+	else
+		message(AT "case %llu, pair %d: %s; " RUN_FIT, (unsigned long long)as_read.line[p],
+			(unsigned long long)as_read.col[p], (unsigned long long)as_read.number, p + 1,
+			v.why);
 }
 
 // Writes TEXT to standard output and ends the run with status 0, or 1 if
@@ -857,18 +848,13 @@ static void give_back_input(void)
 int main(int argc, char **argv)
 {
 	const options opt = read_options(argc, argv);
-	const bool judged = opt.fit || opt.check;
 	bool wrong = false;
-	for (;;) {
-		const case_read c = read_case(opt.fit);
-		if (!c.read)
-			break;
-		// The case's measure, once. With --fit, a case that does not keep
-		// the rule has its program written once it is judged.
-		const measure m = judged && n > 0 ? measure_case(n, as_read.key, b) : KEEPS_RULE;
-		const written w = write_program(opt.fit, c.refused, !opt.fit || m.keeps_rule);
-		if (judged && n > 0 && (!m.keeps_rule || w.refused >= 0))
-			wrong |= judge(opt, m, w);
+	for (case_read c; (c = read_case(opt.fit)).read;) {
+		const verdict v = write_program(opt, c.refused);
+		if (v.pair >= 0) {
+			report(v);
+			wrong = true;
+		}
 	}
 	// The programs go out first: a failed seek must not lose them.
 	flush_out();

@@ -25,21 +25,21 @@ std::string text_of(const units &p)
 		const unit &u = p.u[i];
 		switch (u.op) {
 		case unit::ADD:
-			t += num(u.x, "ADD");
+			t += num(u.v[0], "ADD");
 			break;
 		case unit::SUB:
-			t += num(u.x, "SUB");
+			t += num(u.v[0], "SUB");
 			break;
 		case unit::MUL:
-			t += num(u.x, "MUL");
+			t += num(u.v[0], "MUL");
 			break;
 		case unit::STEP:
-			t += step(u.x, u.y);
+			t += step(u.v[0], u.v[1]);
 			break;
 		case unit::ABOVE:
 		case unit::BELOW:
-			t += "DUP\n" + num(u.x, "DIV") + num(u.y, "ADD") + num(u.y + 1LL, "DIV") +
-			     num(u.z, "MUL") + (u.op == unit::ABOVE ? "ADD\n" : "SUB\n");
+			t += "DUP\n" + num(u.v[0], "DIV") + num(u.v[1], "ADD") + num(u.v[2], "DIV") +
+			     num(u.v[3], "MUL") + (u.op == unit::ABOVE ? "ADD\n" : "SUB\n");
 			break;
 		}
 	}
@@ -85,36 +85,36 @@ TEST(Units, WhatTheCheckerSaysOfAWrongProgram)
 	} cases[] = {
 		{"right",
 		 {{5, 7}, {3, 1}},
-		 {{unit::ADD, 1000, 0, 0}, {unit::STEP, 1005, 998, 0}, {unit::STEP, 1003, 1002, 0}},
+		 {{unit::ADD, {1000}}, {unit::STEP, {1005, 998}}, {unit::STEP, {1003, 1002}}},
 		 -1,
 		 "(nothing)"},
 		{"a multiplier one off",
 		 {{5, 7}, {3, 1}},
-		 {{unit::ADD, 1000, 0, 0}, {unit::STEP, 1005, 998, 0}, {unit::STEP, 1003, 1001, 0}},
+		 {{unit::ADD, {1000}}, {unit::STEP, {1005, 998}}, {unit::STEP, {1003, 1001}}},
 		 1,
 		 "key 3 maps to 2, not 1"},
-		{"a divisor of 0, at the line of its test",
+		// A fault is placed at the line whose instruction makes it.
+		{"a divisor of 0, at the line of its DIV",
 		 {{5, 7}},
-		 {{unit::ADD, 1000, 0, 0}, {unit::STEP, 1005, 998, 0}, {unit::ABOVE, 0, 1, 1}},
+		 {{unit::ADD, {1000}}, {unit::STEP, {1005, 998}}, {unit::ABOVE, {0, 1, 2, 1}}},
 		 0,
-		 "key 5 divides by 0 at line 9"},
-		// "NUM 2147483648" cannot be written: the test's second number.
-		{"a number past 32 bits",
+		 "key 5 divides by 0 at line 11"},
+		{"a sum past 32 bits in a test",
 		 {{5, 7}},
-		 {{unit::ADD, 1000, 0, 0},
-		  {unit::STEP, 1005, 998, 0},
-		  {unit::ABOVE, 2, 2147483647, 1}},
+		 {{unit::ADD, {1000}},
+		  {unit::STEP, {1005, 998}},
+		  {unit::ABOVE, {2, 2147483647, -2147483648, 1}}},
 		 0,
-		 "key 5 leaves the 32-bit range at line 9"},
+		 "key 5 leaves the 32-bit range at line 13"},
 		{"a sum past 32 bits",
 		 {{5, 7}},
-		 {{unit::ADD, 2147483647, 0, 0}},
+		 {{unit::ADD, {2147483647}}},
 		 0,
-		 "key 5 leaves the 32-bit range at line 1"},
+		 "key 5 leaves the 32-bit range at line 2"},
 		// -7 / 2 is -3 or -4; taken times 2 off -7, -1 or 1.
 		{"the machines differ",
 		 {{-7, -1}},
-		 {{unit::STEP, 2, 2, 0}},
+		 {{unit::STEP, {2, 2}}},
 		 0,
 		 "key -7 maps to -1 (right) when truncating, maps to 1 (not -1) when rounding down"},
 		// A test whose quotients run past 1: 6 / 2 + 1 = 4, and 4 / 2 is 2,
@@ -122,29 +122,52 @@ TEST(Units, WhatTheCheckerSaysOfAWrongProgram)
 		// gives 0 or -1 / 2 = -1.
 		{"a test that adds twice",
 		 {{6, 11}},
-		 {{unit::ABOVE, 2, 1, 5}},
+		 {{unit::ABOVE, {2, 1, 2, 5}}},
 		 0,
 		 "key 6 maps to 16, not 11"},
 		{"a test that takes off where the machines round down",
 		 {{-3, -3}},
-		 {{unit::ABOVE, 2, 1, 5}},
+		 {{unit::ABOVE, {2, 1, 2, 5}}},
 		 0,
 		 "key -3 maps to -3 (right) when truncating, maps to -8 (not -3) when rounding down"},
+		// A second divisor other than the first number plus 1: (2 / 2 + 1)
+		// / 3 is 0, where a divisor of 2 would give 1.
+		{"a test whose second divisor is not Q + 1",
+		 {{2, 2}, {4, 9}},
+		 {{unit::ABOVE, {2, 1, 3, 5}}},
+		 -1,
+		 "(nothing)"},
+		{"the same, mapping a key wrong",
+		 {{2, 7}},
+		 {{unit::ABOVE, {2, 1, 3, 5}}},
+		 0,
+		 "key 2 maps to 2, not 7"},
 		// (6 / 2 - 1) / 0; and (6 / 1 + 0) / 1 = 6, times 2147483647.
 		{"a test that divides by 0 the second time",
 		 {{6, 6}},
-		 {{unit::ABOVE, 2, -1, 5}},
+		 {{unit::ABOVE, {2, -1, 0, 5}}},
 		 0,
-		 "key 6 divides by 0 at line 1"},
+		 "key 6 divides by 0 at line 7"},
 		{"a test whose product leaves 32 bits",
 		 {{6, 6}},
-		 {{unit::ABOVE, 1, 0, 2147483647}},
+		 {{unit::ABOVE, {1, 0, 1, 2147483647}}},
 		 0,
-		 "key 6 leaves the 32-bit range at line 1"},
+		 "key 6 leaves the 32-bit range at line 9"},
+		// Known to add its number: the sum still leaves 32 bits.
+		{"a test known to add, past 32 bits",
+		 {{2147483000, 0}},
+		 {{unit::ABOVE, {2, 1073741824, 1073741825, 1000}}},
+		 0,
+		 "key 2147483000 leaves the 32-bit range at line 10"},
+		{"a test known to take off, past 32 bits",
+		 {{-2147483000, 0}},
+		 {{unit::BELOW, {-3, 715827883, 715827884, 1000}}},
+		 0,
+		 "key -2147483000 leaves the 32-bit range at line 10"},
 		// A key given twice maps to its first pair's output.
 		{"a key given twice",
 		 {{5, 7}, {5, 8}},
-		 {{unit::MUL, 0, 0, 0}, {unit::ADD, 7, 0, 0}},
+		 {{unit::MUL, {0}}, {unit::ADD, {7}}},
 		 -1,
 		 "(nothing)"},
 	};
@@ -179,11 +202,8 @@ TEST(Units, TheCheckerAgreesWithTheMachine)
 			units p = program_of(pairs);
 			for (int changed = 0; changed < 2; changed++) {
 				if (changed) {
-					unit &u = p.u[rng() % p.len];
-					int *v[] = {&u.x, &u.y, &u.z};
-					int &x = *v[rng() % (u.op == unit::STEP  ? 2
-							     : u.op <= unit::MUL ? 1
-										 : 3)];
+					unit &u = p.u[rng() % (unsigned)p.len];
+					int &x = u.v[rng() % (unsigned)unit_numbers(u.op)];
 					x = rng() % 2 ? (int)rng() : x ^ 1;
 				}
 				auto [at, line] = judged(pairs, p);

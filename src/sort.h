@@ -1,0 +1,60 @@
+// The sort that the writer (program.cpp) and the fitting (fit.cpp) share:
+// a case's values, packed into 64-bit sort keys, put in order.
+#pragma once
+
+#include "units.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+// V as an unsigned value of the same order, INT_MIN as 0.
+constexpr uint32_t biased(int v)
+{
+	return (uint32_t)v ^ 0x80000000u;
+}
+
+// Sorts the N values at V, N at most CAP, ascending: into 128 buckets by
+// their place between the smallest and the largest, then an insertion sort,
+// which has little to move where the values spread evenly, as keys, residues
+// and outputs mostly do; at worst it moves as much as a plain insertion sort.
+// Its loops are short and few, so that what it costs does not hang on where
+// the compiler happens to place them.
+inline void sort_keys(uint64_t *v, int n)
+{
+	if (n < 2)
+		return;
+	uint64_t lo = v[0], hi = v[0];
+	for (int i = 1; i < n; i++)
+		lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+	int shift = std::max(0, (int)std::bit_width(hi - lo) - 7);
+	uint8_t bucket[CAP];
+	int at[129] = {};
+	for (int i = 0; i < n; i++)
+		at[(bucket[i] = (uint8_t)((v[i] - lo) >> shift)) + 1]++;
+	for (int b = 0; b < 128; b++)
+		at[b + 1] += at[b];
+	uint64_t by[CAP];
+	for (int i = 0; i < n; i++)
+		by[at[bucket[i]]++] = v[i];
+	for (int i = 0; i < n; i++) {
+		uint64_t x = by[i];
+		int j = i;
+		for (; j > 0 && v[j - 1] > x; j--)
+			v[j] = v[j - 1];
+		v[j] = x;
+	}
+}
+
+// The slot of entry E, made by largest_first_key: its low bits.
+constexpr int slot_of(uint64_t e)
+{
+	return (int)(uint32_t)e;
+}
+
+// The sort key that puts slot I, whose value is V, in the order of a plain
+// program's steps: largest value first, equal values by slot.
+constexpr uint64_t largest_first_key(int v, int i)
+{
+	return (uint64_t)(uint32_t)~biased(v) << 32 | (uint32_t)i;
+}
