@@ -65,6 +65,11 @@ TEST(Arguments, Table)
 		{{"my cases"}, 2, "", refused("my cases")},
 		{{"../x/c-1.txt"}, 2, "", refused("../x/c-1.txt", "../x/c-1.txt")},
 		{{"-"}, 2, "", refused("-")},
+		// Of two operands, the hint names the first, also where "--"
+		// stands between them.
+		{{"a", "b"}, 2, "", refused("a", "a")},
+		{{"a", "--", "b"}, 2, "", refused("a", "a")},
+		{{"--", "a", "b"}, 2, "", refused("a", "a")},
 		{{"cases.txt", "--help"}, 0, help_first, ""},
 		{{"--", "--help"}, 2, "", refused("--help")},
 		{{"--", "--check"}, 2, "", refused("--check")},
