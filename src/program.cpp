@@ -76,9 +76,9 @@ static step steps[CAP];
 
 // The reader. [ibuf, ie) holds the bytes from stream offset in.base on, and
 // *ie is a NUL sentinel that stops the byte loops at the end of the data; ip
-// is the next byte. (The cursor stays out of the struct: in it, the reading
-// loops took 1.6% more instructions on cases of a few pairs.) The rest says
-// where the last token lay, for messages.
+// is the next byte. (The cursor stays out of the struct, so that the
+// compiler need not reload it after every store into the struct.) The rest
+// says where the last token lay, for messages.
 static unsigned char ibuf[IBUFSZ + 1];
 static const unsigned char *ip = ibuf, *ie = ibuf;
 static struct {
@@ -103,8 +103,9 @@ static struct {
 // The writer: standard output's buffer, and standard error's, where
 // diagnostics and --check's lines wait to go out right after the programs
 // before them (flush_out), so that a line follows its program without a
-// write of its own. (Twice as large, the buffer of lines took the peak
-// memory of --check on cases that are all wrong past 1.8 MiB at times.)
+// write of its own. (The buffer of lines is no larger than that of the
+// programs: its pages count in the peak memory of --check on cases that are
+// all wrong.)
 static struct {
 	char buf[OBUFSZ];
 	size_t len;
@@ -385,8 +386,8 @@ static const char *what_it_is(void)
 // last token ended; so the line count is kept here until the token is read.
 // The branches here are the ones usual input predicts well; a sign, say, is
 // taken by a branch rather than arithmetic on the pointer, which would make
-// every token wait for the byte before it. The digit loop is faster than
-// std::from_chars, which checks for overflow at every digit.
+// every token wait for the byte before it. The digit loop checks for
+// overflow once, by the count of digits, not at every digit.
 static inline bool read_int(int *v)
 {
 	const unsigned char *p = ip;
@@ -601,8 +602,7 @@ static inline char *put4(char *o, uint32_t u)
 
 // Writes v in decimal at o and returns the end: groups of four digits, the
 // first without its leading zeros. It may write up to 3 bytes of scratch past
-// the end, which the caller overwrites. It is faster than std::to_chars,
-// which writes a digit pair at a time.
+// the end, which the caller overwrites.
 [[gnu::always_inline]] static inline char *put_int(char *o, int v)
 {
 	uint32_t u = (uint32_t)v;

@@ -19,9 +19,13 @@ constexpr uint32_t biased(int v)
 // which has little to move where the values spread evenly, as keys, residues
 // and outputs mostly do; at worst it moves as much as a plain insertion sort.
 // Its loops are short and few, so that what it costs does not hang on where
-// the compiler happens to place them.
+// the compiler happens to place them. Built with MAPGEN_STD_SORT it is
+// std::sort, for a measure of the two (HACKING.md).
 inline void sort_keys(uint64_t *v, int n)
 {
+#ifdef MAPGEN_STD_SORT
+	return std::sort(v, v + n);
+#endif
 	if (n < 2)
 		return;
 	uint64_t lo = v[0], hi = v[0];
