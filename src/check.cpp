@@ -428,17 +428,28 @@ constexpr bool is_step(unit::kind op)
 }
 static_assert(is_step(unit::STEP) && is_test(unit::ABOVE) && is_test(unit::BELOW));
 
+// The same of each kind, read off once.
+struct kinds_known {
+	bool step[KINDS], test[KINDS];
+};
+constexpr kinds_known KNOWN = [] {
+	kinds_known k{};
+	for (int i = 0; i < KINDS; i++)
+		k.step[i] = is_step((unit::kind)i), k.test[i] = is_test((unit::kind)i);
+	return k;
+}();
+
 void know_units(facts *f, const units &p)
 {
 	for (int i = 0, line = 1; i < p.len; line += unit_lines(p.u[i++].op)) {
 		f[i].line = line;
-		if (is_test(p.u[i].op))
+		if (KNOWN.test[p.u[i].op])
 			know_test(f[i], p.u[i]);
 	}
 	for (int i = p.len - 1; i >= 0; i--) {
-		if (!is_step(p.u[i].op))
+		if (!KNOWN.step[p.u[i].op])
 			continue;
-		bool last = i + 1 == p.len || !is_step(p.u[i + 1].op);
+		bool last = i + 1 == p.len || !KNOWN.step[p.u[i + 1].op];
 		f[i].end = last ? i + 1 : f[i + 1].end;
 		f[i].least = last ? p.u[i].v[0] : std::min<int64_t>(p.u[i].v[0], f[i + 1].least);
 		f[i].falling = last || (f[i + 1].falling && p.u[i].v[0] >= p.u[i + 1].v[0]);
@@ -457,11 +468,11 @@ run run_units(const units &p, const facts *f, int64_t x, bool floor, bool *inexa
 	int64_t &y = r.got;
 	for (int i = 0; i < p.len; i++) {
 		const unit &u = p.u[i];
-		if (is_step(u.op) && y >= 0 && y < f[i].least) {
+		if (KNOWN.step[u.op] && y >= 0 && y < f[i].least) {
 			i = f[i].end - 1;
 			continue;
 		}
-		if (is_step(u.op) && y >= 0 && y < u.v[0]) {
+		if (KNOWN.step[u.op] && y >= 0 && y < u.v[0]) {
 			if (f[i].falling) {
 				// The first step from here whose divisor is y or less.
 				int lo = i, hi = f[i].end - 1;
@@ -477,9 +488,9 @@ run run_units(const units &p, const facts *f, int64_t x, bool floor, bool *inexa
 			continue;
 		}
 		const kind_lines &k = KIND_LINES[u.op];
-		if (is_test(u.op) && y >= f[i].lo[0] && y <= f[i].hi[0])
+		if (KNOWN.test[u.op] && y >= f[i].lo[0] && y <= f[i].hi[0])
 			continue;
-		if (is_test(u.op) && y >= f[i].lo[1] && y <= f[i].hi[1]) {
+		if (KNOWN.test[u.op] && y >= f[i].lo[1] && y <= f[i].hi[1]) {
 			y += k.at[k.len - 1].op == instruction::ADD ? u.v[3] : -(int64_t)u.v[3];
 			if (!in_range(y)) {
 				r.ends = DIFFERENCE, r.at = f[i].line + k.len - 1;

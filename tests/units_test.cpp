@@ -222,4 +222,17 @@ TEST(Units, TheCheckerAgreesWithTheMachine)
 	EXPECT_GT(wrong, 0);
 }
 
+TEST(Units, ANumberOutside32BitsEndsTheProcess)
+{
+	// Every number of a unit is proven a 32-bit value where it is made;
+	// should a proof fail, the process ends at once rather than write it.
+	EXPECT_EQ(number(INT_MIN), INT_MIN);
+	EXPECT_EQ(number(INT_MAX), INT_MAX);
+	for (int64_t v : {int64_t{INT_MAX} + 1, int64_t{INT_MIN} - 1, int64_t{1} << 40}) {
+		SCOPED_TRACE(v);
+		EXPECT_DEATH(number(v), "mapgen: a fault in mapgen: a number of a program, " +
+						std::to_string(v) + ", leaves 32 bits");
+	}
+}
+
 } // namespace
