@@ -506,10 +506,12 @@ static case_read read_case(bool fit)
 // The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
 // slot holding it, into mx and indexx; with no value above -1, mx is -1 and
 // indexx stays. One pass without a branch on the values, which short cases
-// would mispredict.
+// would mispredict; kept rolled, as Clang turns the selects of an unrolled
+// pass into branches.
 static void scan(void)
 {
 	int m = -1, at = indexx;
+#pragma GCC unroll 1
 	for (int i = 0; i < n; i++) {
 		bool gt = a[i] > m;
 		m = gt ? a[i] : m;
