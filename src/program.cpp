@@ -115,17 +115,6 @@ static struct {
 	size_t len;
 } err;
 
-// A case of RANKMIN pairs or more is ranked once: order lists its slots
-// largest key first, equal keys by slot. While walk holds, the values in a
-// are exactly these: the keys of order[next] on, and the outputs of the
-// slots chosen before, of which top is the largest (the lowest slot on a
-// tie; -1 while none is chosen). See choose().
-static struct {
-	int order[CAP];
-	int next, top;
-	bool walk;
-} rank;
-
 // Writes LEN bytes at P to descriptor FD; false, with errno set, on failure.
 static bool write_all(int fd, const char *p, size_t len)
 {
@@ -521,44 +510,22 @@ static void scan(void)
 	indexx = at;
 }
 
-// Fills rank.order with the case's slots by their values in a, largest first
-// and equal values by slot: sorted, not counted pair by pair, which took n
-// times n comparisons in one tight loop whose speed hung on where it landed.
-static void rank_slots(void)
+// The case's slots by their values in a, largest first and equal values by
+// slot: sorted, not counted pair by pair, which took n times n comparisons
+// in one tight loop whose speed hung on where it landed.
+struct ranking {
+	int order[CAP];
+};
+static ranking rank_slots(void)
 {
+	ranking r;
 	uint64_t by[CAP];
 	for (int i = 0; i < n; i++)
 		by[i] = largest_first_key(a[i], i);
 	sort_keys(by, n);
 	for (int i = 0; i < n; i++)
-		rank.order[i] = slot_of(by[i]);
-}
-
-// A step's choice, as the scan makes it: into mx and indexx. While walk
-// holds, the largest value is the next key in rank order or the output in
-// top, so two slots are compared instead of n. A step that finds nothing
-// above -1 works on an older slot, which may change any value of the case,
-// so from there on every step scans.
-static void choose(void)
-{
-	if (rank.walk) {
-		int k = rank.order[rank.next];
-		int t = rank.top;
-		bool again = t >= 0 && (a[t] > a[k] || (a[t] == a[k] && t < k));
-		int s = again ? t : k;
-		if (a[s] > -1) {
-			mx = a[s];
-			indexx = s;
-			if (!again) {
-				rank.next++;
-				if (t < 0 || b[k] > b[t] || (b[k] == b[t] && k < t))
-					rank.top = k;
-			}
-			return;
-		}
-		rank.walk = false;
-	}
-	scan();
+		r.order[i] = slot_of(by[i]);
+	return r;
 }
 
 // The four digits of every number below 10000, leading zeros included, built
@@ -700,30 +667,67 @@ static_assert(KINDS == 6, "put_units writes every kind");
 	return put(o, EPILOGUE);
 }
 
-// Makes the case's steps into steps, as the scan chooses them. A step whose
-// multiplier leaves 32 bits ends the run, but with FIT: then the steps made
-// are dropped, indexx is as the case found it, and false says so.
+// Step S of the case, once chosen (into mx and indexx): its multiplier,
+// then its slot takes its output. False where the multiplier leaves 32
+// bits, which ends the run, but with FIT. A slot keeps a == b once chosen,
+// so only a slot of this case, on its first choice, can overflow here.
+static inline bool take_step(int s, bool fit)
+{
+	if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) [[unlikely]] {
+		if (!fit)
+			refuse_multiplier(indexx);
+		return false;
+	}
+	a[indexx] = b[indexx];
+	steps[s] = {mx, diff, indexx};
+	return true;
+}
+
+// What make_steps gives where a multiplier leaves 32 bits: the steps made
+// are dropped, and indexx is FOUND, as the case found it.
+static bool refused(int found)
+{
+	indexx = found;
+	return false;
+}
+
+// Makes the case's steps into steps, as the scan chooses them; false, with
+// indexx as the case found it, where a multiplier leaves 32 bits (with FIT).
+// A case of RANKMIN pairs or more is ranked once, and walked: while the
+// values in a are the keys of order[next] on and the outputs of the slots
+// chosen before, of which top is the largest (the lowest slot on a tie; -1
+// while none is chosen), the largest value is the next key or the output
+// in top, so two slots are compared instead of n. A step that finds nothing
+// above -1 works on an older slot, which may change any value of the case,
+// so from there on every step scans. (A step consumes a key or takes top
+// again, so next stays below n.)
 static bool make_steps(bool fit)
 {
 	const int found = indexx;
-	rank.walk = n >= RANKMIN;
-	if (rank.walk) {
-		rank_slots();
-		rank.next = 0;
-		rank.top = -1;
-	}
-	for (int s = 0; s < n; s++) {
-		choose();
-		// A slot keeps a == b once chosen, so only a slot of this case, on
-		// its first choice, can overflow here.
-		if (__builtin_sub_overflow(a[indexx], b[indexx], &diff)) [[unlikely]] {
-			if (!fit)
-				refuse_multiplier(indexx);
-			indexx = found;
-			return false;
+	int s = 0;
+	if (n >= RANKMIN) {
+		const ranking r = rank_slots();
+		for (int next = 0, top = -1; s < n; s++) {
+			int k = r.order[next];
+			bool again = top >= 0 && (a[top] > a[k] || (a[top] == a[k] && top < k));
+			int c = again ? top : k;
+			if (a[c] <= -1)
+				break;
+			mx = a[c];
+			indexx = c;
+			if (!again) {
+				next++;
+				if (top < 0 || b[k] > b[top] || (b[k] == b[top] && k < top))
+					top = k;
+			}
+			if (!take_step(s, fit))
+				return refused(found);
 		}
-		a[indexx] = b[indexx];
-		steps[s] = {mx, diff, indexx};
+	}
+	for (; s < n; s++) {
+		scan();
+		if (!take_step(s, fit))
+			return refused(found);
 	}
 	return true;
 }
