@@ -45,50 +45,77 @@ struct stop {
 	int64_t s, t, r;
 };
 
-// Runs a unit of the kind OP, whose numbers are V, on *Y as the machine
-// runs its lines, rounding quotients down with FLOOR. A value outside 32
+// Runs line L of a unit of the kind K, and the lines after it, whose
+// numbers are V, with the stack S, TOP its top value's place, as the
+// machine does, rounding quotients down with FLOOR. The lines are known
+// here, so each becomes the arithmetic it stands for. A value outside 32
 // bits stops the machine, and the fault says which: a quotient, a product,
 // or a sum or difference; *AT then says where and what.
+template <int K, int L = 0, int TOP = 0>
+[[gnu::always_inline]] inline fault run_lines(const int *v, bool floor, int64_t *s, bool *inexact,
+					     stop *at)
+{
+	if constexpr (L == KIND_LINES[K].len) {
+		static_assert(TOP == 0, "a unit leaves one value");
+		return OK;
+	} else {
+		constexpr instruction line = KIND_LINES[K].at[L];
+		if constexpr (line.op == instruction::NUM) {
+			s[TOP + 1] = v[line.num];
+			return run_lines<K, L + 1, TOP + 1>(v, floor, s, inexact, at);
+		} else if constexpr (line.op == instruction::DUP) {
+			s[TOP + 1] = s[TOP];
+			return run_lines<K, L + 1, TOP + 1>(v, floor, s, inexact, at);
+		} else {
+			const int64_t l = s[TOP - 1], t = s[TOP];
+			int64_t r = 0;
+			fault f;
+			if constexpr (line.op == instruction::ADD)
+				f = in_range(r = l + t) ? OK : DIFFERENCE;
+			else if constexpr (line.op == instruction::SUB)
+				f = in_range(r = l - t) ? OK : DIFFERENCE;
+			else if constexpr (line.op == instruction::MUL)
+				f = in_range(r = l * t) ? OK : PRODUCT;
+			else
+				f = divide(l, t, floor, &r, inexact);
+			if (f != OK) {
+				*at = {L, l, t, r};
+				return f;
+			}
+			s[TOP - 1] = r;
+			return run_lines<K, L + 1, TOP - 1>(v, floor, s, inexact, at);
+		}
+	}
+}
+
+// Runs a unit of the kind OP, whose numbers are V, on *Y, as run_lines does.
 fault run_unit(unit::kind op, const int *v, bool floor, int64_t *y, bool *inexact, stop *at)
 {
-	const kind_lines &k = KIND_LINES[op];
-	int64_t stack[4] = {*y}; // each kind holds three at most (units.h)
-	int top = 0;
-	for (int i = 0; i < k.len; i++) {
-		const instruction line = k.at[i];
-		if (line.op == instruction::NUM) {
-			stack[++top] = v[line.num];
-			continue;
-		}
-		if (line.op == instruction::DUP) {
-			stack[top + 1] = stack[top];
-			top++;
-			continue;
-		}
-		int64_t t = stack[top--], s = stack[top], r = 0;
-		fault f = OK;
-		switch (line.op) {
-		case instruction::ADD:
-			f = in_range(r = s + t) ? OK : DIFFERENCE;
-			break;
-		case instruction::SUB:
-			f = in_range(r = s - t) ? OK : DIFFERENCE;
-			break;
-		case instruction::MUL:
-			f = in_range(r = s * t) ? OK : PRODUCT;
-			break;
-		default:
-			f = divide(s, t, floor, &r, inexact);
-			break;
-		}
-		if (f != OK) {
-			*at = {i, s, t, r};
-			return f;
-		}
-		stack[top] = r;
+	int64_t s[4] = {*y}; // each kind holds three values at most (units.h)
+	fault f = OK;
+	switch (op) {
+	case unit::ADD:
+		f = run_lines<unit::ADD>(v, floor, s, inexact, at);
+		break;
+	case unit::SUB:
+		f = run_lines<unit::SUB>(v, floor, s, inexact, at);
+		break;
+	case unit::MUL:
+		f = run_lines<unit::MUL>(v, floor, s, inexact, at);
+		break;
+	case unit::STEP:
+		f = run_lines<unit::STEP>(v, floor, s, inexact, at);
+		break;
+	case unit::ABOVE:
+		f = run_lines<unit::ABOVE>(v, floor, s, inexact, at);
+		break;
+	case unit::BELOW:
+		f = run_lines<unit::BELOW>(v, floor, s, inexact, at);
+		break;
 	}
-	*y = stack[0];
-	return OK;
+	static_assert(KINDS == 6, "run_unit runs every kind");
+	*y = s[0];
+	return f;
 }
 
 // Whether pair I comes after a pair with the same key, which answers for it.

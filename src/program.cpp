@@ -780,8 +780,11 @@ static verdict write_program(const options &opt, bool refused)
 		out.len = (size_t)(put_plain(out.buf + out.len) - out.buf);
 		return v;
 	}
-	for (int i = 0; i < n; i++)
-		a[i] = b[i];
+	// A case a plain run refuses leaves its slots as a right program would;
+	// one whose steps map a key wrong, as its steps left them.
+	if (!stepped)
+		for (int i = 0; i < n; i++)
+			a[i] = b[i];
 	v.pair = -1;
 	write_fitted(opt.check, m, v);
 	return v;

@@ -46,20 +46,27 @@ inline constexpr const char *KIND_TEXT[] = {
 inline constexpr int KINDS = sizeof KIND_TEXT / sizeof *KIND_TEXT;
 static_assert(KINDS == unit::BELOW + 1, "a text for each kind");
 
-// The lines of each kind of unit, and the numbers it writes.
+// The lines of each kind of unit, and the numbers it writes: counted in
+// its text once, as the program is built.
+struct kind_counts {
+	int lines[KINDS], numbers[KINDS];
+};
+inline constexpr kind_counts KIND_COUNTS = [] {
+	kind_counts c{};
+	for (int k = 0; k < KINDS; k++)
+		for (const char *t = KIND_TEXT[k]; *t; t++) {
+			c.lines[k] += *t == '\n';
+			c.numbers[k] += *t >= 1 && *t <= 4;
+		}
+	return c;
+}();
 constexpr int unit_lines(unit::kind op)
 {
-	int lines = 0;
-	for (const char *t = KIND_TEXT[op]; *t; t++)
-		lines += *t == '\n';
-	return lines;
+	return KIND_COUNTS.lines[op];
 }
 constexpr int unit_numbers(unit::kind op)
 {
-	int numbers = 0;
-	for (const char *t = KIND_TEXT[op]; *t; t++)
-		numbers += *t >= 1 && *t <= 4;
-	return numbers;
+	return KIND_COUNTS.numbers[op];
 }
 
 // An instruction of the target machine, as a line of a kind's text holds
