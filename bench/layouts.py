@@ -23,9 +23,9 @@ import argparse, importlib.util, os, shlex, shutil, statistics, subprocess, sys,
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
-spec = importlib.util.spec_from_file_location("bench", os.path.join(HERE, "bench.py"))
-bench = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench)
+found = importlib.util.spec_from_file_location("bench", os.path.join(HERE, "bench.py"))
+bench = importlib.util.module_from_spec(found)
+found.loader.exec_module(bench)
 
 
 def dpkg_flags(kind):

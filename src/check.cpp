@@ -423,35 +423,36 @@ void know_test(facts &k, const unit &u)
 	}
 }
 
-// Whether units of the kind OP are tests, as their lines say: a value
-// divided twice, the second quotient multiplied by the last number and
-// added or taken off.
-constexpr bool is_test(unit::kind op)
+// Whether the lines of kind OP start with the instructions SHAPE, its
+// NUM lines pushing the unit's numbers in order.
+template <size_t N> constexpr bool starts_with(unit::kind op, const instruction::code (&shape)[N])
 {
 	const kind_lines &k = KIND_LINES[op];
-	using i = instruction;
-	constexpr i::code shape[] = {i::DUP, i::NUM, i::DIV, i::NUM, i::ADD,
-				     i::NUM, i::DIV, i::NUM, i::MUL};
-	if (k.len != 10)
-		return false;
-	for (int l = 0; l < 9; l++)
-		if (k.at[l].op != shape[l] || (shape[l] == i::NUM && k.at[l].num != (l - 1) / 2))
-			return false;
-	return k.at[9].op == i::ADD || k.at[9].op == i::SUB;
-}
-
-// Whether units of the kind OP are steps: v - (v / x) * y.
-constexpr bool is_step(unit::kind op)
-{
-	const kind_lines &k = KIND_LINES[op];
-	using i = instruction;
-	constexpr i::code shape[] = {i::DUP, i::NUM, i::DIV, i::NUM, i::MUL, i::SUB};
-	if (k.len != 6)
-		return false;
-	for (int l = 0; l < 6; l++)
-		if (k.at[l].op != shape[l] || (shape[l] == i::NUM && k.at[l].num != l / 2))
+	int num = 0;
+	for (size_t l = 0; l < N; l++)
+		if ((int)l >= k.len || k.at[l].op != shape[l] ||
+		    (shape[l] == instruction::NUM && k.at[l].num != num++))
 			return false;
 	return true;
+}
+
+// Whether units of the kind OP are steps, v - (v / x) * y; or tests: a
+// value divided twice, the second quotient multiplied by the last number
+// and added or taken off.
+constexpr bool is_step(unit::kind op)
+{
+	using i = instruction;
+	return KIND_LINES[op].len == 6 &&
+	       starts_with(op, {i::DUP, i::NUM, i::DIV, i::NUM, i::MUL, i::SUB});
+}
+constexpr bool is_test(unit::kind op)
+{
+	using i = instruction;
+	const kind_lines &k = KIND_LINES[op];
+	return k.len == 10 &&
+	       starts_with(op, {i::DUP, i::NUM, i::DIV, i::NUM, i::ADD, i::NUM, i::DIV, i::NUM,
+				i::MUL}) &&
+	       (k.at[9].op == i::ADD || k.at[9].op == i::SUB);
 }
 static_assert(is_step(unit::STEP) && is_test(unit::ABOVE) && is_test(unit::BELOW));
 
