@@ -757,11 +757,12 @@ struct verdict {
 // is the plain program, of the steps as the scan chooses them, but with
 // --fit where it maps a key wrong or a plain run refuses the case (REFUSED:
 // a key that leaves 32 bits when shifted; or a multiplier that does), which
-// gets a program of --fit in its place. Such a case gets no steps: its
+// gets a program of --fit in its place. A refused case gets no steps: its
 // slots take their outputs, as a right program leaves them, and indexx
-// stays as the case found it. A program counts as written only at its end,
-// so one that fails leaves nothing of the case behind. With --check, it
-// hands back what is wrong with the program written.
+// stays as the case found it; one whose steps map a key wrong leaves them
+// as its steps did. A program counts as written only at its end, so one
+// that fails leaves nothing of the case behind. With --check, it hands back
+// what is wrong with the program written.
 static verdict write_program(const options &opt, bool refused)
 {
 	verdict v;

@@ -109,9 +109,19 @@ constexpr kind_lines lines_of(unit::kind op)
 	}
 	return k;
 }
-inline constexpr kind_lines KIND_LINES[] = {lines_of(unit::ADD),  lines_of(unit::SUB),
-					    lines_of(unit::MUL),  lines_of(unit::STEP),
-					    lines_of(unit::ABOVE), lines_of(unit::BELOW)};
+struct all_kind_lines {
+	kind_lines k[KINDS];
+	constexpr const kind_lines &operator[](int op) const
+	{
+		return k[op];
+	}
+};
+inline constexpr all_kind_lines KIND_LINES = [] {
+	all_kind_lines all{};
+	for (int k = 0; k < KINDS; k++)
+		all.k[k] = lines_of((unit::kind)k);
+	return all;
+}();
 
 // The most values on the stack while a unit of kind OP runs, from the one
 // it starts with: no kind may need more than three.
