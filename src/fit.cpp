@@ -20,9 +20,9 @@
 // and keys with other outputs get other labels. The shift stage
 // adds S = INT_MAX - (the largest key), where the keys' spread is below
 // INT_MAX: the labels run from W = INT_MAX - spread up. The residue stage
-// needs no room: with P the first prime from 65537 up under which any two
-// keys with other outputs have other residues, D the least integer above P
-// with P * ceil(2^31 / D) <= 2^31, and K = (D - P) * ceil(2^31 / D) + D - 1,
+// needs no room: with P a prime (below) under which any two keys with other
+// outputs have other residues, D the least integer above P with
+// P * ceil(2^31 / D) <= 2^31, and K = (D - P) * ceil(2^31 / D) + D - 1,
 //   STEP D P     f = x - P * (x / D): |x / D| <= ceil(2^31 / D), so the
 //                product stays within 32 bits; x = D * q + r with |r| < D
 //                gives f = (D - P) * q + r, so |f| <= K; and f ≡ x (mod P)
@@ -31,10 +31,23 @@
 //   STEP P P     (f + K) mod P = (x + K) mod P, a quotient of a value from 0
 //                up, the same on both machines
 //   ADD 2^31-P   the label, from 2^31 - P up
-// A prime above 2^16 fails only by dividing the difference of two keys with
-// other outputs; such a difference is below 2^32 and so has one such factor
-// at most, and a case has CAP * (CAP - 1) / 2 = 6105 differences: P is at
-// most the 6106th prime from 65537, 135743, and K at most 278308.
+// A prime P serves where 2K <= INT_MAX. D is max(P + 1, ceil(2^31 / c))
+// with c = floor(2^31 / P), so from 2^31 / 3 up (c <= 2) K is 2^30 - 1 or
+// more: no prime there serves; below, those that serve are the primes from
+// 65537 to 536870912 and from 596523253 to 715827881, 34062770 of them, as
+// a sieve counts. A prime above 2^16 fails only by dividing the difference
+// of two keys with other outputs; such a difference is below 2^32 and so
+// has one such factor at most, and a case of n pairs has n(n - 1) / 2
+// differences at most. The search tries the primes that serve from 65537
+// up, for a case of up to CAP pairs: of its 6105 differences, P is at most
+// the 6106th prime from 65537, 135743, and K at most 278308. A longer case
+// starts at 8n^2, where two random keys share a residue with a chance of
+// 1 / (8n^2), so that the first prime serves with a chance of 15 in 16 or
+// more, goes up to 715827881 and then on from 65537: with n up to NMAX =
+// 8254, n(n - 1) / 2 = 34060131 is below 34062770, so some prime serves.
+// (A case longer than that can be made that no such prime serves: that is
+// what bounds NMAX, and it is the two steps of the stage, which need
+// 3P <= 2^31, that bound the primes.) Then W = 2^31 - P >= 1431655767.
 //
 // Peel. One step a label, largest first, divides by the label l and
 // multiplies by l - a, so that the label becomes a value a, parked, from 0
@@ -70,12 +83,19 @@
 // Length. A squeezed gap takes 1 in the layout, but for the one below the
 // lowest high output and the one above the highest low output, 5 at most;
 // each gap gives one block, the one from low to high two. With the residue
-// stage, W > 2^31 - 135743, and the floor((m - 1) / 2) + 1 widest of the
-// m - 1 gaps always suffice: the others add up to at most half of the outputs'
-// span less 1 / (2(m - 1)) of it, below 2127961070. So a general program
-// has at most 16 + 6n + 2 + 10 * (floor((n - 1) / 2) + 2) + 1 <= 11n + 34
-// lines, and 6n + 19 where the outputs span less than W. Of the two stages,
-// the one with the shorter program is written, the shift stage on a tie.
+// stage and a case of up to CAP pairs, W > 2^31 - 135743, and the
+// floor((m - 1) / 2) + 1 widest of the m - 1 gaps always suffice: the
+// others add up to at most half of the outputs' span less 1 / (2(m - 1)) of
+// it, below 2127961070. So a general program has at most 16 + 6n + 2 + 10 *
+// (floor((n - 1) / 2) + 2) + 1 <= 11n + 34 lines, and 6n + 19 where the
+// outputs span less than W. For a longer case, W >= 1431655767 and the
+// k = floor(2(m - 1) / 3) + 1 widest gaps suffice: the others add up to at
+// most (2^32 - 1)(1/3 - 1/(3(m - 1))) <= 1431482294 for m - 1 <= NMAX - 1,
+// and with what the squeezed gaps take (k, and 8 more for the two of up to
+// 5, and 3 for the gaps between middle outputs), below W. So such a program has
+// at most 6n + 39 + 10 * floor(2(n - 1) / 3) lines, and 6n + 19 where the
+// outputs span less than 1431655767. Of the two stages, the one with the
+// shorter program is written, the shift stage on a tie.
 //
 // All outputs equal: MUL 0, then ADD y where y is not 0.
 #include "fit.h"
@@ -151,7 +171,7 @@ bool add_fitted(builder &p, int n, const int *key, const int *out, const measure
 	int64_t c = std::clamp<int64_t>(0, -(int64_t)m.olo, chi);
 	int64_t s = std::clamp<int64_t>(SHIFT, m.ohi + c + 1 - m.klo, (int64_t)INT_MAX - m.khi);
 	add_shift(p, s);
-	uint64_t by[CAP];
+	uint64_t by[NMAX];
 	sort_largest_first(by, n, key);
 	for (int t = 0; t < n; t++) {
 		int j = slot_of(by[t]);
@@ -183,9 +203,9 @@ struct outputs {
 	int len;
 	const int *of; // one a residue of the keys, unsorted
 	int m;         // 0 until sorted
-	int64_t o[CAP];
-	int rank[CAP];     // of each of OF in o
-	int by_width[CAP]; // widest first, the lower first among equals
+	int64_t o[NMAX];
+	int rank[NMAX];     // of each of OF in o
+	int by_width[NMAX]; // widest first, the lower first among equals
 };
 
 outputs outputs_of(const int *of, int len)
@@ -202,7 +222,7 @@ outputs outputs_of(const int *of, int len)
 
 // Sort keys hold a slot, or the place of a value among a case's, in their
 // low SLOT_BITS bits, under what they are sorted by.
-constexpr int SLOT_BITS = std::bit_width(unsigned{CAP - 1});
+constexpr int SLOT_BITS = std::bit_width(unsigned{NMAX - 1});
 constexpr uint64_t SLOT_MASK = (uint64_t{1} << SLOT_BITS) - 1;
 
 void sort_outputs(outputs &os)
@@ -210,7 +230,7 @@ void sort_outputs(outputs &os)
 	if (os.m > 0)
 		return;
 	static_assert(32 + SLOT_BITS <= 64, "an output and where it is in a sort key");
-	uint64_t by[CAP];
+	uint64_t by[NMAX];
 	for (int i = 0; i < os.len; i++)
 		by[i] = (uint64_t)biased(os.of[i]) << SLOT_BITS | (uint64_t)i;
 	sort_keys(by, os.len);
@@ -225,7 +245,7 @@ void sort_outputs(outputs &os)
 	// its order and spreads it over sort_keys's buckets: most gaps between
 	// outputs spread evenly are narrow.
 	static_assert(6 + 32 + SLOT_BITS <= 64, "a gap's width and the gap in a sort key");
-	uint64_t gaps[CAP];
+	uint64_t gaps[NMAX];
 	for (int j = 0; j + 1 < os.m; j++) {
 		uint32_t w = (uint32_t)(os.o[j + 1] - os.o[j]);
 		unsigned e = (unsigned)std::bit_width(w);
@@ -256,8 +276,8 @@ int64_t squeezed_width(const outputs &os, int j)
 // layout, where gaps are squeezed; else each output at its own place.
 struct layout {
 	bool squeezing;
-	bool squeezed[CAP - 1]; // of each gap
-	int64_t w[CAP];
+	bool squeezed[NMAX - 1]; // of each gap
+	int64_t w[NMAX];
 };
 
 // Lays out the outputs below W, squeezing the fewest widest gaps that make
@@ -352,53 +372,105 @@ template <class M> int64_t residue(int x, M p)
 	return r < 0 ? r + p : r;
 }
 
+// The keys of a case, each once, in order, with the output of its first
+// pair.
+struct distinct_keys {
+	int count;
+	int key[NMAX], out[NMAX];
+};
+
+distinct_keys distinct(int n, const int *key, const int *out)
+{
+	distinct_keys k;
+	uint64_t by[NMAX];
+	for (int i = 0; i < n; i++)
+		by[i] = (uint64_t)biased(key[i]) << 32 | (uint32_t)i;
+	sort_keys(by, n);
+	k.count = 0;
+	for (int t = 0; t < n; t++)
+		if (t == 0 || by[t] >> 32 != by[t - 1] >> 32) {
+			k.key[k.count] = key[slot_of(by[t])];
+			k.out[k.count++] = out[slot_of(by[t])];
+		}
+	return k;
+}
+
 // The residue stage: the modulus, the divisor and the addend of its
 // prologue, and the residues of the keys, smallest first, each with the
 // output of its keys.
 struct residues {
 	int64_t p, d, k;
 	int count;
-	int64_t res[CAP];
-	int out[CAP];
+	int64_t res[NMAX];
+	int out[NMAX];
 };
 
+// The divisor D of the residue stage's first step for the modulus P: the
+// least integer above P with P * ceil(2^31 / D) <= 2^31, that is with
+// ceil(2^31 / D) <= floor(2^31 / P).
+int64_t divisor_for(int64_t p)
+{
+	return std::max(p + 1, ceil_div(TWO31, TWO31 / p));
+}
+
+// The largest modulus that may serve: above it, floor(2^31 / P) is 2 or
+// less, and K at least 2^30 - 1.
+constexpr int64_t PMAX = TWO31 / 3;
+
+// The first modulus from P up to PMAX, else from 65537 on, whose addend K
+// leaves f + K, from 0 to 2K, within 32 bits (see the top of the file).
+// Where D is above P + 1 it stays as P rises to D - 1, and K falls: so a
+// modulus whose K is too large is passed over with the rest of its kind.
+int64_t next_room(int64_t p)
+{
+	for (;;) {
+		if (p > PMAX)
+			p = 65537;
+		int64_t d = divisor_for(p), c = ceil_div(TWO31, d);
+		if ((d - p) * c + d - 1 <= INT_MAX / 2)
+			return p;
+		int64_t least = d - (INT_MAX / 2 + 1 - d) / c; // the least with room, if above p
+		p = d > INT_MAX / 2 ? d : std::max(p + 1, least);
+	}
+}
+
+// Whether the residues of the distinct keys K modulo P part every two keys
+// with other outputs; if so, into R.
+bool parts(residues &r, const distinct_keys &k, int64_t p)
+{
+	static_assert(30 + SLOT_BITS <= 64, "a residue and a key's place in a sort key");
+	uint64_t by[NMAX];
+	for (int j = 0; j < k.count; j++)
+		by[j] = (uint64_t)(p == 65537 ? residue(k.key[j], std::integral_constant<int, 65537>())
+					      : residue(k.key[j], p))
+				<< SLOT_BITS |
+			(uint64_t)j;
+	sort_keys(by, k.count);
+	r.count = 0;
+	for (int t = 0; t < k.count; t++) {
+		int j = (int)(by[t] & SLOT_MASK);
+		if (t == 0 || by[t] >> SLOT_BITS != by[t - 1] >> SLOT_BITS) {
+			r.res[r.count] = (int64_t)(by[t] >> SLOT_BITS);
+			r.out[r.count++] = k.out[j];
+		} else if (k.out[j] != r.out[r.count - 1]) { // another key of that residue
+			return false;
+		}
+	}
+	return true;
+}
+
+// The modulus is the first that serves and parts the keys, from the start
+// (see the top of the file) up to PMAX, and then from 65537 on. For a case
+// of CAP pairs or fewer the search starts at 65537 and ends by 135743.
 residues find_residues(int n, const int *key, const int *out)
 {
 	residues r;
-	// Residue, key and slot: the residue below 2^18 (see the top of the file).
-	constexpr int KEY_AT = SLOT_BITS, RES_AT = 32 + SLOT_BITS;
-	static_assert(18 + RES_AT <= 64, "a residue, a key and a slot in a sort key");
-	uint64_t by[CAP];
-	// The search ends by 135743 at the latest (see the top of the file). The
-	// first that it tries, 65537, is prime, and serves nearly every case.
-	for (r.p = 65537;; r.p++) {
-		if (r.p != 65537 && !is_prime(r.p))
-			continue;
-		for (int i = 0; i < n; i++)
-			by[i] = (uint64_t)(r.p == 65537
-						   ? residue(key[i],
-							     std::integral_constant<int, 65537>())
-						   : residue(key[i], r.p))
-					<< RES_AT |
-				(uint64_t)biased(key[i]) << KEY_AT | (uint64_t)i;
-		sort_keys(by, n);
-		// Of each key, its first pair: the lowest slot.
-		bool clash = false;
-		r.count = 0;
-		for (int t = 0; t < n && !clash; t++) {
-			int slot = (int)(by[t] & SLOT_MASK);
-			if (t == 0 || by[t] >> RES_AT != by[t - 1] >> RES_AT) {
-				r.res[r.count] = (int64_t)(by[t] >> RES_AT);
-				r.out[r.count++] = out[slot];
-			} else if (by[t] >> KEY_AT != by[t - 1] >> KEY_AT) { // another key of that residue
-				clash = out[slot] != r.out[r.count - 1];
-			}
-		}
-		if (!clash)
+	const distinct_keys k = distinct(n, key, out);
+	const int64_t start = n > CAP ? std::max<int64_t>(65537, 8 * (int64_t)n * n) : 65537;
+	for (r.p = next_room(start);; r.p = next_room(r.p + 1))
+		if (is_prime(r.p) && parts(r, k, r.p))
 			break;
-	}
-	for (r.d = r.p + 1; r.p * ceil_div(TWO31, r.d) > TWO31; r.d++)
-		;
+	r.d = divisor_for(r.p);
 	r.k = (r.d - r.p) * ceil_div(TWO31, r.d) + r.d - 1;
 	return r;
 }
@@ -406,8 +478,8 @@ residues find_residues(int n, const int *key, const int *out)
 // The labels of a general program, largest first, each with its output.
 struct labels {
 	int count;
-	int label[CAP], out[CAP];
-	int from[CAP]; // the residue of each, or -1 (see parked)
+	int label[NMAX], out[NMAX];
+	int from[NMAX]; // the residue of each, or -1 (see parked)
 };
 
 // The labels of the residue stage: 2^31 - P + (x + K) mod P for a residue x,
@@ -432,7 +504,7 @@ labels residue_labels(const residues &r)
 labels shift_labels(int n, const int *key, const int *out, int64_t s)
 {
 	labels l;
-	uint64_t by[CAP];
+	uint64_t by[NMAX];
 	sort_largest_first(by, n, key);
 	l.count = 0;
 	for (int t = 0; t < n; t++) {

@@ -14,18 +14,21 @@ constexpr uint32_t biased(int v)
 	return (uint32_t)v ^ 0x80000000u;
 }
 
-// Sorts the N values at V, N at most CAP, ascending: into 128 buckets by
+// Sorts the N values at V ascending. Up to CAP of them: into 128 buckets by
 // their place between the smallest and the largest, then an insertion sort,
 // which has little to move where the values spread evenly, as keys, residues
 // and outputs mostly do; at worst it moves as much as a plain insertion sort.
 // Its loops are short and few, so that what it costs does not hang on where
 // the compiler happens to place them. Built with MAPGEN_STD_SORT it is
-// std::sort, for a measure of the two (HACKING.md).
+// std::sort, for a measure of the two (HACKING.md). More than CAP, as the
+// long cases of --fit have, std::sort sorts, at n log n.
 inline void sort_keys(uint64_t *v, int n)
 {
 #ifdef MAPGEN_STD_SORT
 	return std::sort(v, v + n);
 #endif
+	if (n > CAP)
+		return std::sort(v, v + n);
 	if (n < 2)
 		return;
 	uint64_t lo = v[0], hi = v[0];

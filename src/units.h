@@ -7,7 +7,8 @@
 #include <cstdint>
 
 enum {
-	CAP = 111,    // pairs per case
+	CAP = 111,    // pairs per case of a plain program, the slots of the case table
+	NMAX = 8254,  // pairs per case with --fit (fit.cpp says why no more)
 	SHIFT = 1000, // key shift, added to keys as they are read and to the input by the prologue
 };
 
@@ -156,7 +157,7 @@ inline int number(int64_t v)
 // A program of --fit, as its units: a prologue of at most four, a step for
 // each pair (or each key), and at most one unit more than the case has
 // pairs after them; then "END".
-enum { UNITMAX = 4 + CAP + 1 + CAP };
+enum { UNITMAX = 4 + NMAX + 1 + NMAX };
 struct units {
 	int len;
 	unit u[UNITMAX];
