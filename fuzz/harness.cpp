@@ -219,7 +219,7 @@ std::vector<Case> cases_of(const std::vector<std::string> &tokens)
 		       *v >= INT_MIN && *v <= INT_MAX;
 	};
 	long long n, key, out;
-	for (size_t at = 0; number(at, &n) && n != 0 && n <= 111;) {
+	for (size_t at = 0; number(at, &n) && n != 0 && n <= 8254;) {
 		cases.push_back({at++, {}});
 		for (long long i = 0; i < n && number(at, &key) && number(at + 1, &out);
 		     i++, at += 2)

@@ -39,7 +39,8 @@
 
 enum {
 	IBUFSZ = MAPGEN_INPUT_BUFFER,
-	OBUFSZ = 128 * 1024,
+	OUTSPAN = 128 * 1024, // bytes of programs gathered for one write, at most
+	EBUFSZ = 128 * 1024,
 	ECHOMAX = 32,  // bytes of a bad token shown in a diagnostic
 	MSGMAX = 1024, // bytes of a diagnostic, newline included
 	RANKMIN = 8,   // pairs from which a case is ranked rather than scanned
@@ -49,8 +50,9 @@ static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 // What ends every program. The rest of its text is units' (units.h).
 static constexpr char EPILOGUE[] = "END\n\n";
 // The most bytes a unit writes: its text, with 11 characters at most for
-// each number. A whole program fits in the output buffer: a plain one, a
-// prologue and a step a pair, or one of --fit.
+// each number. A whole program fits in the output buffer after OUTSPAN
+// bytes: a plain one, a prologue and a step a pair, or one of --fit, up to
+// NMAX pairs. (Pages of the buffer that no program reaches cost no memory.)
 static constexpr size_t unit_bytes(int k)
 {
 	size_t len = 0;
@@ -65,8 +67,8 @@ static constexpr size_t UNITBYTES = [] {
 	return most;
 }();
 static constexpr size_t PROGMAX = UNITMAX * UNITBYTES + sizeof EPILOGUE;
-static_assert(PROGMAX >= unit_bytes(unit::ADD) + CAP * unit_bytes(unit::STEP) + sizeof EPILOGUE &&
-	      OBUFSZ >= PROGMAX);
+static_assert(PROGMAX >= unit_bytes(unit::ADD) + CAP * unit_bytes(unit::STEP) + sizeof EPILOGUE);
+static constexpr size_t OBUFSZ = OUTSPAN + PROGMAX;
 
 // The case table, the step registers, and the steps of the case's plain
 // program as the scan chose them (the checker reads them).
@@ -92,12 +94,14 @@ static struct {
 } in = {0, false, 1, 0, 0, 0, 0, {}, 0};
 
 // The current case as read: its number, from 1, where its count lay and
-// where the count of the case before it did, and each key and where it lay.
+// where the count of the case before it did, and each key and where it lay;
+// and, of a case longer than CAP (only --fit takes one), each output.
 static struct {
 	uint64_t number;
 	uint64_t countline[2], countcol[2]; // of this case and the one before, by parity
-	int key[CAP];
-	uint64_t line[CAP], col[CAP];
+	int key[NMAX];
+	uint64_t line[NMAX], col[NMAX];
+	int out[NMAX];
 } as_read;
 
 // The writer: standard output's buffer, and standard error's, where
@@ -111,7 +115,7 @@ static struct {
 	size_t len;
 } out;
 static struct {
-	char buf[OBUFSZ];
+	char buf[EBUFSZ];
 	size_t len;
 } err;
 
@@ -424,9 +428,10 @@ static inline bool read_int(int *v)
 		(unsigned long long)as_read.number, p + 1, a[p], b[p]);
 }
 
-// A count above CAP: a case too long, or a number read as a count because
-// the count before it is missing or too small.
-[[noreturn, gnu::cold]] static void refuse_count(void)
+// A count above CAP without FIT, or above NMAX: a case too long, or a
+// number read as a count because the count before it is missing or too
+// small.
+[[noreturn, gnu::cold]] static void refuse_count(bool fit)
 {
 	const unsigned long long c = (unsigned long long)as_read.number;
 	char other[MSGMAX / 2];
@@ -438,22 +443,66 @@ static inline bool read_int(int *v)
 			"case %llu's count at %llu:%llu is too small or case %llu's count is missing",
 			c - 1, (unsigned long long)as_read.countline[(c - 1) & 1],
 			(unsigned long long)as_read.countcol[(c - 1) & 1], c);
+	char fits[MSGMAX / 2];
+	if (fit)
+		snprintf(fits, sizeof fits,
+			 "at most %d fit with --fit: split a case that long into cases of %d pairs "
+			 "or fewer",
+			 NMAX, NMAX);
+	else if (n <= NMAX)
+		snprintf(fits, sizeof fits,
+			 "at most %d fit without --fit: run with --fit for one program of up to %d "
+			 "pairs",
+			 CAP, NMAX);
+	else
+		snprintf(fits, sizeof fits,
+			 "at most %d fit without --fit and %d with it: split a case that long into "
+			 "cases of %d pairs or fewer and run with --fit",
+			 CAP, NMAX, NMAX);
 	fail_at(as_read.countline[c & 1], as_read.countcol[c & 1],
-		"case %llu has %d pairs; at most %d fit: split a case that long into cases of %d "
-		"pairs or fewer; if %d is not a count, %s",
-		c, n, CAP, CAP, n, other);
+		"case %llu has %d pairs; %s; if %d is not a count, %s", c, n, fits, n, other);
 }
 
-// What read_case hands on: whether it read a case, and whether a key of it
-// leaves 32 bits when shifted, which only --fit lets through.
+// What read_case hands on: whether it read a case, and whether a plain run
+// refuses it, which only --fit lets through: a key of it leaves 32 bits
+// when shifted, or it holds more than CAP pairs.
 struct case_read {
 	bool read, refused;
 };
 
+// Reads the case's pairs: each key into as_read.key, with where it lay, and
+// each output into OUTS. With SHIFTED, each key also goes into a, shifted;
+// a key that leaves 32 bits so ends the run, but with FIT. True for such a
+// key.
+template <bool SHIFTED> static bool read_pairs(int *outs, bool fit)
+{
+	bool refused = false;
+	for (int i = 0; i < n; i++) {
+		if (!read_int(&as_read.key[i]))
+			fail_at(in.endline, in.endcol,
+				"input ends inside case %llu: expected %d pair%s, found %d",
+				(unsigned long long)as_read.number, n, n == 1 ? "" : "s", i);
+		as_read.line[i] = in.line;
+		as_read.col[i] = token_col();
+		if (SHIFTED && __builtin_add_overflow(as_read.key[i], SHIFT, &a[i])) [[unlikely]] {
+			if (!fit)
+				refuse_key(i, as_read.key[i]);
+			refused = true;
+		}
+		if (!read_int(&outs[i]))
+			fail_at(in.endline, in.endcol,
+				"input ends inside case %llu: pair %d has a key but no output",
+				(unsigned long long)as_read.number, i + 1);
+	}
+	return refused;
+}
+
 // Reads a case into the tables: its count, then its pairs, each key shifted
 // as it is read. Nothing is read at the count of 0, or at the end of an
 // input that holds no integer. A key that leaves 32 bits when shifted ends
-// the run, but with FIT.
+// the run, and so does a case longer than CAP, but with FIT; a case longer
+// than NMAX always. The slots of a longer case take the outputs of its
+// first CAP pairs.
 static case_read read_case(bool fit)
 {
 	case_read c{false, false};
@@ -470,26 +519,22 @@ static case_read read_case(bool fit)
 	as_read.number++;
 	as_read.countline[as_read.number & 1] = in.line;
 	as_read.countcol[as_read.number & 1] = token_col();
-	if (n > CAP)
-		refuse_count();
-	for (int i = 0; i < n; i++) {
-		if (!read_int(&as_read.key[i]))
-			fail_at(in.endline, in.endcol,
-				"input ends inside case %llu: expected %d pair%s, found %d",
-				(unsigned long long)as_read.number, n, n == 1 ? "" : "s", i);
-		as_read.line[i] = in.line;
-		as_read.col[i] = token_col();
-		if (__builtin_add_overflow(as_read.key[i], SHIFT, &a[i])) [[unlikely]] {
-			if (!fit)
-				refuse_key(i, as_read.key[i]);
-			c.refused = true;
-		}
-		if (!read_int(&b[i]))
-			fail_at(in.endline, in.endcol,
-				"input ends inside case %llu: pair %d has a key but no output",
-				(unsigned long long)as_read.number, i + 1);
+	if (n > CAP && (!fit || n > NMAX))
+		refuse_count(fit);
+	if (n <= CAP) {
+		c.refused = read_pairs<true>(b, fit);
+		return c;
 	}
+	read_pairs<false>(as_read.out, fit);
+	std::copy(as_read.out, as_read.out + CAP, b);
+	c.refused = true;
 	return c;
+}
+
+// The outputs of the current case's pairs.
+static const int *outputs(void)
+{
+	return n > CAP ? as_read.out : b;
 }
 
 // The scan: the largest value above -1 in slots 0 to n-1 of a and the lowest
@@ -746,11 +791,11 @@ struct verdict {
 // place of a plain program that is wrong or refused; with CHECK, judges it.
 [[gnu::noinline]] static void write_fitted(bool check, const measure &m, verdict &v)
 {
-	const units u = fit_program(n, as_read.key, b, m);
+	const units u = fit_program(n, as_read.key, outputs(), m);
 	out.len = (size_t)(put_units(out.buf + out.len, u) - out.buf);
 	v.fitted = true;
 	if (check)
-		v.pair = check_units(n, as_read.key, b, u, v.why, sizeof v.why);
+		v.pair = check_units(n, as_read.key, outputs(), u, v.why, sizeof v.why);
 }
 
 // The second stage: decides the case's program and writes it, once. That
@@ -772,7 +817,7 @@ static verdict write_program(const options &opt, bool refused)
 	// With --fit or --check, a case with pairs is measured: one that keeps
 	// the rule has a right program, and the checker judges the others.
 	const bool judged = (opt.fit || opt.check) && n > 0;
-	const measure m = judged ? measure_case(n, as_read.key, b) : measure{};
+	const measure m = judged ? measure_case(n, as_read.key, outputs()) : measure{};
 	const bool stepped = !refused && make_steps(opt.fit);
 	if (stepped && judged && !m.keeps_rule)
 		v.pair = check_program(n, as_read.key, b, steps, opt.fit ? nullptr : v.why,
@@ -784,7 +829,7 @@ static verdict write_program(const options &opt, bool refused)
 	// A case a plain run refuses leaves its slots as a right program would;
 	// one whose steps map a key wrong, as its steps left them.
 	if (!stepped)
-		for (int i = 0; i < n; i++)
+		for (int i = 0; i < std::min<int>(n, CAP); i++)
 			a[i] = b[i];
 	v.pair = -1;
 	write_fitted(opt.check, m, v);

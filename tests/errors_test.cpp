@@ -134,18 +134,26 @@ TEST(Errors, BadInput)
 		// Counts above the table: a case too long, or a number taken for a
 		// count where one is missing or one before it is too small.
 		{"112 pairs", "1 5 7\n\n112 1 1", p57,
-		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit: split a case that long into "
-		 "cases of 111 pairs or fewer; if 112 is not a count, case 1's count at 1:1 is too "
-		 "small or case 2's count is missing"},
+		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit without --fit: run with --fit "
+		 "for one program of up to 8254 pairs; if 112 is not a count, case 1's count at 1:1 "
+		 "is too small or case 2's count is missing"},
 		{"a count too small, then a key", "1 5 7\n2 5 7 3 1 503 9 0",
 		 p57 + head + step(1005, 998) + step(1003, 1002) + tail,
-		 "<stdin>:2:11: case 3 has 503 pairs; at most 111 fit: split a case that long into "
-		 "cases of 111 pairs or fewer; if 503 is not a count, case 2's count at 2:1 is too "
-		 "small or case 3's count is missing"},
-		{"largest count", "2147483647", "",
-		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit: split a case that long "
-		 "into cases of 111 pairs or fewer; if 2147483647 is not a count, case 1's count is "
+		 "<stdin>:2:11: case 3 has 503 pairs; at most 111 fit without --fit: run with --fit "
+		 "for one program of up to 8254 pairs; if 503 is not a count, case 2's count at 2:1 "
+		 "is too small or case 3's count is missing"},
+		{"8254 pairs", "8254", "",
+		 "<stdin>:1:1: case 1 has 8254 pairs; at most 111 fit without --fit: run with --fit "
+		 "for one program of up to 8254 pairs; if 8254 is not a count, case 1's count is "
 		 "missing"},
+		{"8255 pairs", "8255", "",
+		 "<stdin>:1:1: case 1 has 8255 pairs; at most 111 fit without --fit and 8254 with "
+		 "it: split a case that long into cases of 8254 pairs or fewer and run with --fit; "
+		 "if 8255 is not a count, case 1's count is missing"},
+		{"largest count", "2147483647", "",
+		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit without --fit and 8254 "
+		 "with it: split a case that long into cases of 8254 pairs or fewer and run with "
+		 "--fit; if 2147483647 is not a count, case 1's count is missing"},
 		// Values that leave 32 bits in the arithmetic.
 		{"key at the top", "1 2147483647 0 0", "",
 		 "<stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when shifted "

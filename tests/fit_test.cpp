@@ -97,8 +97,36 @@ std::string full_range(bool even)
 	return text + " 0";
 }
 
+// The most lines a general program of N pairs may have; and the floor
+// below which outputs that span less need no tests. A case of up to 111
+// pairs has its modulus below 135743; a longer one, below 2^31 / 3.
+long long most_lines(long long n)
+{
+	return n <= 111 ? 11 * n + 34 : 6 * n + 39 + 10 * (2 * (n - 1) / 3);
+}
+long long decoded_in_one(long long n)
+{
+	return n <= 111 ? (1LL << 31) - 135743 : (1LL << 31) - (1LL << 31) / 3;
+}
+
+// A case of N pairs, one a line, with keys and outputs from RNG as KIND
+// makes them: "hash" keys over the whole range to 8 categories, "ids",
+// keys from 100000 up each to its place, and "wide", keys and outputs over
+// the whole range.
+std::string long_case(std::mt19937 &rng, int n, const std::string &kind)
+{
+	std::string text = std::to_string(n) + "\n";
+	for (int i = 0; i < n; i++) {
+		long long key = kind == "ids" ? 100000 + i : (int)rng();
+		long long out = kind == "hash" ? rng() % 8 : kind == "ids" ? i : (int)rng();
+		text.append(std::to_string(key)).append(" ").append(std::to_string(out)).append("\n");
+	}
+	return text;
+}
+
 TEST(Fit, Table)
 {
+	std::mt19937 rng(46);
 	// A fitted program's prologue: it adds S, in one "NUM" where it can.
 	auto add = [](long long s) { return num(s, "ADD"); };
 	const std::string big = num(INT_MIN, "SUB"); // adds 2^31
@@ -271,6 +299,25 @@ TEST(Fit, Table)
 		// Cases of 111 pairs; the plain reading pins their bytes.
 		{"111 pairs over the whole range", full_range(false), "", 0, ""},
 		{"111 outputs spaced evenly: the longest decoder", full_range(true), "", 0, ""},
+		// Longer cases, one program each; the plain reading pins their bytes.
+		{"112 hash keys to 8 categories", long_case(rng, 112, "hash") + "0", "", 0, ""},
+		{"1000 dense IDs", long_case(rng, 1000, "ids") + "0", "", 0, ""},
+		{"2000 pairs over the whole range", long_case(rng, 2000, "wide") + "0", "", 0, ""},
+		{"8254 hash keys, the most a case holds", long_case(rng, 8254, "hash") + "0", "", 0,
+		 ""},
+		// A long case leaves its first 111 slots holding their outputs, and
+		// the slot chosen last as it was: here slot 3, chosen by the first
+		// case. The third case's step finds nothing above -1 and works on
+		// it: its multiplier is 0, and the program right. Were the slot
+		// left as the first case had it (its output 3) under the long
+		// case's output, the multiplier would not be 0, and the program
+		// fitted.
+		{"a long case leaves its slots holding their outputs",
+		 "3 9 1 8 2 7 3\n" + long_case(rng, 112, "ids") + "1 -1005 -5\n0", "", 0, ""},
+		{"8255 pairs: refused", "8255\n0", "", 1,
+		 "mapgen: <stdin>:1:1: case 1 has 8255 pairs; at most 8254 fit with --fit: split a "
+		 "case that long into cases of 8254 pairs or fewer; if 8255 is not a count, case 1's "
+		 "count is missing\n"},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name + std::string(": ") + c.input.substr(0, 200));
@@ -284,13 +331,16 @@ TEST(Fit, Table)
 		EXPECT_EQ(status, c.status) << "the plain reading";
 		EXPECT_EQ(r.err, c.err);
 		// Every program maps its keys right, on both machines, in at most
-		// 11n + 34 lines.
+		// most_lines(n) lines.
 		auto progs = programs(r.out);
 		auto pairs = pairs_of(c.input);
-		ASSERT_EQ(progs.size(), pairs.size());
+		if (c.status == 0) {
+			ASSERT_EQ(progs.size(), pairs.size());
+		}
+		progs.resize(std::min(progs.size(), pairs.size()));
 		for (size_t k = 0; k < progs.size(); k++) {
 			EXPECT_EQ(mapping_fault(progs[k], pairs[k]), "") << "case " << k + 1;
-			EXPECT_LE(lines(progs[k]), 11 * (long long)pairs[k].size() + 34);
+			EXPECT_LE(lines(progs[k]), most_lines((long long)pairs[k].size()));
 		}
 		// --check checks what --fit wrote, and has nothing to say.
 		Result both = run(c.input, {"--fit", "--check"});
@@ -298,6 +348,17 @@ TEST(Fit, Table)
 		EXPECT_EQ(both.status, c.status) << "--fit --check";
 		EXPECT_EQ(both.err, c.err) << "--fit --check";
 	}
+}
+
+TEST(Fit, ALongCaseLeavesItsSlotsHoldingTheirOutputs)
+{
+	// As in Fit.Table: the third case's step works on slot 3, which the
+	// long case left holding its output.
+	std::mt19937 rng(3);
+	Result r = run("3 9 1 8 2 7 3\n" + long_case(rng, 112, "ids") + "1 -1005 -5\n0", {"--fit"});
+	auto progs = programs(r.out);
+	ASSERT_EQ(progs.size(), 3u) << r.err;
+	EXPECT_TRUE(same_text(progs[2], head + step(-1, 0) + tail));
 }
 
 // What kind of program --fit wrote for PAIRS, whose plain program is PLAIN
@@ -324,11 +385,11 @@ TEST(Fit, RightOnRandomStreams)
 	// negative counts between them. Under --fit: the output is the plain
 	// reading's; every program maps every key of its case right on both
 	// machines; every case whose plain program is right keeps it byte for
-	// byte; a general program has at most 11n + 34 lines, and 6n + 19
-	// where the outputs span less than 2^31 - 135743; and --fit --check
+	// byte; a general program has at most most_lines(n) lines, and 6n + 19
+	// where the outputs span less than decoded_in_one(n); and --fit --check
 	// writes the same and has nothing to say. Each kind of program must
-	// occur.
-	std::mt19937 rng(35);
+	// occur. Every fourth stream ends with a case longer than 111 pairs.
+	std::mt19937 rng(35), long_rng(46);
 	std::map<std::string, int> counts;
 	long long longest = 0, longest_n = 0;
 	const char *rounds = getenv("MAPGEN_FIT_ROUNDS");
@@ -337,6 +398,16 @@ TEST(Fit, RightOnRandomStreams)
 		// INT_MAX - 1000 and multipliers outside 32 bits.
 		bool refusals = round % 2;
 		Stream st = random_stream(rng, 40, refusals);
+		if (round % 4 == 3) { // from a generator of their own: the streams stay as they were
+			const char *kind[] = {"hash", "ids", "wide"};
+			int n = 112 + (int)(long_rng() % 2400);
+			std::string text = long_case(long_rng, n, kind[round / 4 % 3]);
+			Pairs pairs = pairs_of(text + "0").at(0);
+			std::replace(text.begin(), text.end(), '\n', ' ');
+			st.input.insert(st.input.size() - 2, text + "\n");
+			st.cases.push_back(pairs);
+			st.lines.push_back(text.substr(0, 80) + "...");
+		}
 		Result r = run(st.input, {"--fit"});
 		auto [want, status] = fit_model(st.input);
 		ASSERT_TRUE(same_text(r.out, want)) << "the plain reading's, round " << round;
@@ -372,14 +443,16 @@ TEST(Fit, RightOnRandomStreams)
 			counts[kind]++;
 			if (plain.empty())
 				counts["in a stream that a plain run refuses"]++;
+			if (pairs.size() > 111)
+				counts["longer than 111 pairs"]++;
 			if (kind.rfind("general", 0) != 0)
 				continue;
 			long long n = (long long)pairs.size(), len = lines(progs[c]);
-			EXPECT_LE(len, 11 * n + 34) << where;
+			EXPECT_LE(len, most_lines(n)) << where;
 			auto [lo, hi] = std::minmax_element(
 				pairs.begin(), pairs.end(),
 				[](auto &x, auto &y) { return x.second < y.second; });
-			if ((long long)hi->second - lo->second < (1LL << 31) - 135743) {
+			if ((long long)hi->second - lo->second < decoded_in_one(n)) {
 				EXPECT_LE(len, 6 * n + 19) << where;
 			}
 			if (len - 11 * n > longest - 11 * longest_n)
@@ -391,7 +464,8 @@ TEST(Fit, RightOnRandomStreams)
 	for (const char *kind :
 	     {"plain kept", "fitted", "general, all outputs equal",
 	      "general, the shift stage, tests", "general, the residue stage",
-	      "general, the residue stage, tests", "in a stream that a plain run refuses"}) {
+	      "general, the residue stage, tests", "in a stream that a plain run refuses",
+	      "longer than 111 pairs"}) {
 		std::cout << counts[kind] << " cases: " << kind << "\n";
 		EXPECT_GT(counts[kind], 0) << kind;
 	}

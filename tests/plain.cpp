@@ -186,11 +186,11 @@ bool is_prime(long long p)
 	return true;
 }
 
-// The general program of a case whose keys map to FIRST, each key to the
-// output of its first pair: labels, a peel and a decoder; of the two
-// stages of labels, the one whose program is shorter, the shift stage on a
-// tie.
-std::string general(const std::map<long long, long long> &first)
+// The general program of a case of PAIRS pairs whose keys map to FIRST,
+// each key to the output of its first pair: labels, a peel and a decoder;
+// of the two stages of labels, the one whose program is shorter, the shift
+// stage on a tie.
+std::string general(const std::map<long long, long long> &first, long long pairs)
 {
 	std::set<long long> outs;
 	for (auto [k, o] : first)
@@ -206,10 +206,22 @@ std::string general(const std::map<long long, long long> &first)
 		return text;
 	};
 
-	// The residue stage.
-	long long p = 65537;
-	for (;; p++) {
-		if (!is_prime(p))
+	// The residue stage: the first prime that parts the keys with other
+	// outputs and leaves room (below), from 65537, or for a case longer
+	// than 111 pairs from 8 n^2, up to 2^31 / 3 and then from 65537 on.
+	const long long two31 = 1LL << 31;
+	auto ceil_div = [](long long a, long long b) { return (a + b - 1) / b; };
+	// D, the least integer above P with P * ceil(2^31 / D) <= 2^31, that is
+	// with ceil(2^31 / D) <= floor(2^31 / P); and the addend K, which must
+	// leave f + K, from 0 to 2K, within 32 bits.
+	auto divisor = [&](long long p) { return std::max(p + 1, ceil_div(two31, two31 / p)); };
+	auto addend = [&](long long p) {
+		long long d = divisor(p);
+		return (d - p) * ceil_div(two31, d) + d - 1;
+	};
+	long long p = pairs > 111 ? std::max(65537LL, 8 * pairs * pairs) : 65537;
+	for (;; p = p == two31 / 3 ? 65537 : p + 1) {
+		if (2 * addend(p) > INT_MAX || !is_prime(p))
 			continue;
 		std::map<long long, long long> by_residue;
 		bool clash = false;
@@ -220,12 +232,7 @@ std::string general(const std::map<long long, long long> &first)
 		if (!clash)
 			break;
 	}
-	const long long two31 = 1LL << 31;
-	auto ceil_div = [](long long a, long long b) { return (a + b - 1) / b; };
-	long long d = p + 1;
-	while (p * ceil_div(two31, d) > two31)
-		d++;
-	long long k = (d - p) * ceil_div(two31, d) + d - 1;
+	long long d = divisor(p), k = addend(p);
 	std::map<long long, long long, std::greater<>> labels;
 	for (auto [key, o] : first)
 		labels[two31 - p + (((key % p) + p) % p + k) % p] = o;
@@ -259,25 +266,31 @@ int plain(FILE *in, FILE *out, bool fit)
 		int got = next_int(in, &n);
 		if (got == 0)
 			return any; // a case without the final 0 is refused
-		if (got < 0 || n > 111)
+		// Up to 111 pairs a case, or with --fit up to 8254.
+		if (got < 0 || n > (fit ? 8254 : 111))
 			return 1;
 		if (n == 0)
 			return 0;
 		any = true;
-		bool refused = false;
+		// A case longer than 111 pairs is refused as a key that leaves 32
+		// bits is, and its first 111 slots take their outputs.
+		bool refused = n > 111;
 		std::vector<long long> keys, outs;
 		std::vector<std::pair<int, int>> pairs;
 		std::map<long long, long long> first; // each key, with its first pair's output
 		for (int i = 0; i < n; i++) {
-			if (next_int(in, &a[i]) != 1 || next_int(in, &b[i]) != 1)
+			int key, output;
+			if (next_int(in, &key) != 1 || next_int(in, &output) != 1)
 				return 1;
-			keys.push_back(a[i]);
-			outs.push_back(b[i]);
-			pairs.emplace_back(a[i], b[i]);
-			first.emplace(a[i], b[i]);
-			if (a[i] > INT_MAX - 1000 && !fit)
+			if (i < 111)
+				a[i] = key, b[i] = output;
+			keys.push_back(key);
+			outs.push_back(output);
+			pairs.emplace_back(key, output);
+			first.emplace(key, output);
+			if (key > INT_MAX - 1000 && !fit)
 				return 1;
-			refused |= a[i] > INT_MAX - 1000;
+			refused |= key > INT_MAX - 1000;
 		}
 		for (int i = 0; i < n && !refused; i++)
 			a[i] += 1000;
@@ -307,11 +320,11 @@ int plain(FILE *in, FILE *out, bool fit)
 		// fitted program where one fits, else the general one.
 		if (fit && n > 0 && (refused || !mapping_fault(program, pairs).empty())) {
 			auto fitted_program = fitted(keys, outs);
-			program = fitted_program ? *fitted_program : general(first);
+			program = fitted_program ? *fitted_program : general(first, n);
 			if (refused) {
 				// Such a case leaves its slots as a right program does,
 				// and the slot chosen last as it was.
-				for (int i = 0; i < n; i++)
+				for (int i = 0; i < n && i < 111; i++)
 					a[i] = b[i];
 				indexx = last;
 			}
