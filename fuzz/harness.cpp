@@ -13,7 +13,10 @@
 //   - --fit writes what the plain reading writes as --fit and ends as it
 //     does, with 0 but on input outside the format, and every program it
 //     writes maps every key of its case right on the tests' machine; --fit
-//     --check writes the same and says nothing more (check_fit()).
+//     --check writes the same and says nothing more (check_fit());
+//   - --table, with --fit and without, writes what the plain reading writes
+//     of the input read as a table, ends as it does, and says one line where
+//     it refuses it (check_table()).
 // Each run starts from the tool's state at process start (see reset()), its
 // standard streams are files in memory, and its exit returns here by
 // longjmp. Every ten seconds the harness says how many runs it has made.
@@ -143,16 +146,20 @@ void reset()
 	copy_words(mapgen_bss_start, nullptr, (size_t)(mapgen_bss_end - mapgen_bss_start));
 }
 
-// Runs the tool on INPUT, with --check if CHECKED and --fit if FITTED.
-Outcome run_tool(const std::string &input, bool checked = false, bool fitted = false)
+// Runs the tool on INPUT, with --check if CHECKED, --fit if FITTED and
+// --table if TABLED.
+Outcome run_tool(const std::string &input, bool checked = false, bool fitted = false,
+		 bool tabled = false)
 {
-	static char name[] = "mapgen", check[] = "--check", fit[] = "--fit";
-	char *argv[4] = {name};
+	static char name[] = "mapgen", check[] = "--check", fit[] = "--fit", table[] = "--table";
+	char *argv[5] = {name};
 	int argc = 1;
 	if (checked)
 		argv[argc++] = check;
 	if (fitted)
 		argv[argc++] = fit;
+	if (tabled)
+		argv[argc++] = table;
 	put_file(in_fd, input);
 	put_file(out_fd, "");
 	put_file(err_fd, "");
@@ -252,6 +259,27 @@ void check_fit(const std::string &input, const std::vector<std::string> &tokens)
 		broken("--fit --check writes or says other than --fit");
 }
 
+// --table, with --fit and without, writes what the plain reading writes of
+// INPUT read as a table, and ends as it does, with one line of message where
+// it refuses it; every program of --fit maps the table's keys right.
+void check_table(const std::string &input)
+{
+	for (bool fitted : {false, true}) {
+		Outcome tool = run_tool(input, false, fitted, true), model{0, "", ""};
+		model.status = plain_table(input, &model.out, fitted);
+		if (tool.status != model.status || tool.out != model.out)
+			broken("--table: the plain reading writes other programs or ends otherwise");
+		if (tool.status == 0 ? !tool.err.empty()
+				     : tool.err.rfind("mapgen: ", 0) != 0 ||
+					       tool.err.find('\n') != tool.err.size() - 1)
+			broken("--table: a message where none is due, or not one line");
+		auto pairs = table_pairs(input);
+		if (fitted && tool.status == 0 && pairs && !pairs->empty() &&
+		    !mapping_fault(tool.out, *pairs).empty())
+			broken("--fit --table wrote a wrong program");
+	}
+}
+
 // Runs the tool on INPUT and on its tokens one per line; checks both.
 void try_input(const std::string &input)
 {
@@ -306,6 +334,7 @@ void try_input(const std::string &input)
 		    !lines.substr(at, nl - at).ends_with("; run with --fit for a right program"))
 			broken("--check wrote a line that is not a case's verdict");
 	check_fit(input, tokens);
+	check_table(input);
 }
 
 } // namespace

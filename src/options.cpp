@@ -1,4 +1,5 @@
-// The command line: --fit, --check, --help and --version, and no operands.
+// The command line: --fit, --check, --table, --help (or -h) and --version,
+// and no operands.
 #include "options.h"
 
 #include <getopt.h>
@@ -9,6 +10,7 @@
 
 static const char help[] =
 	"Usage: mapgen [--fit] [--check] < CASES > PROGRAMS\n"
+	"       mapgen [--fit] [--check] --table < TABLE > PROGRAM\n"
 	"Read cases of key/output pairs from standard input and write, for each\n"
 	"case, a program for a small stack machine that maps each key of the case\n"
 	"to its output (a key given twice, to its first pair's). A case is a count\n"
@@ -23,11 +25,15 @@ static const char help[] =
 	"      --fit      write a right program for every case: the plain one\n"
 	"                 where it is right, else one fitted to the case; a\n"
 	"                 case of up to 8254 pairs gets one program\n"
+	"      --table    read the input as one case, a pair a line: a key and its\n"
+	"                 output, separated by blanks or tabs or by one comma or\n"
+	"                 semicolon, as a CSV file has them; blank lines, and a\n"
+	"                 first line that starts with no number, are skipped\n"
 	"      --check    also run every program on every key of its case, and\n"
 	"                 report each case whose program is wrong: what the key\n"
 	"                 gives, and the step where its run goes wrong (step S is\n"
 	"                 the S-th block of six lines, from its DUP)\n"
-	"      --help     display this help and exit\n"
+	"  -h, --help     display this help and exit\n"
 	"      --version  output version information and exit\n"
 	"      --         end the options (mapgen takes no operands)\n"
 	"\n"
@@ -53,11 +59,12 @@ options parse_options(int argc, char **argv)
 	static const option longs[] = {{"check", no_argument, nullptr, 'c'},
 				       {"fit", no_argument, nullptr, 'f'},
 				       {"help", no_argument, nullptr, 'h'},
+				       {"table", no_argument, nullptr, 't'},
 				       {"version", no_argument, nullptr, 'v'},
 				       {}};
 	if (argc > 0)
 		argv[0] = (char *)"mapgen";
-	for (int c; (c = getopt_long(argc, argv, "-", longs, nullptr)) != -1;)
+	for (int c; (c = getopt_long(argc, argv, "-h", longs, nullptr)) != -1;)
 		switch (c) {
 		case 1:
 			opt.operand = opt.operand ? opt.operand : optarg;
@@ -67,6 +74,9 @@ options parse_options(int argc, char **argv)
 			break;
 		case 'f':
 			opt.fit = true;
+			break;
+		case 't':
+			opt.table = true;
 			break;
 		case 'h':
 			opt.answer = help;

@@ -4,6 +4,7 @@
 
 struct options {
 	bool fit, check;     // --fit, --check
+	bool table;          // --table
 	const char *answer;  // what --help or --version prints before mapgen exits
 	const char *operand; // the first operand, which mapgen refuses
 	bool bad;            // an option that mapgen does not take (the C library has said which)

@@ -278,8 +278,9 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 
 // What the bad token in echo is, with what to do, where an editor or a copy
 // from a document made it: a byte order mark, UTF-16, a typographic dash for
-// a minus sign, numbers joined by a comma or a semicolon. Empty for any other.
-static const char *what_it_is(void)
+// a minus sign, numbers joined by a comma or a semicolon (but with
+// SEPARATED, where those separate numbers). Empty for any other.
+static const char *what_it_is(bool separated = false)
 {
 	auto starts = [](const char *bytes, size_t len) {
 		return in.echolen >= len && memcmp(in.echo, bytes, len) == 0;
@@ -296,6 +297,8 @@ static const char *what_it_is(void)
 		return ", which looks like UTF-16 text: save the file as ASCII";
 	if (starts("\xe2\x88\x92", 3) || starts("\xe2\x80\x93", 3))
 		return ", which starts with a typographic dash: write - for a minus sign";
+	if (separated)
+		return "";
 	if (memchr(in.echo, ',', shown))
 		return ", which holds a comma: separate the numbers with blanks";
 	if (memchr(in.echo, ';', shown))
@@ -528,6 +531,183 @@ static case_read read_case(bool fit)
 	read_pairs<false>(as_read.out, fit);
 	std::copy(as_read.out, as_read.out + CAP, b);
 	c.refused = true;
+	return c;
+}
+
+// The table reader (--table). The byte at the cursor, after a refill where
+// the buffer is spent; -1 at the end of the input.
+static int peek(void)
+{
+	return ip < ie || refill() ? *ip : -1;
+}
+
+// Takes the byte at the cursor, which is not the end, and counts the line
+// it ends.
+static void take(void)
+{
+	if (*ip++ == '\n') {
+		in.line++;
+		in.linestart = in.base + (uint64_t)(ip - ibuf);
+	}
+}
+
+static bool is_blank(int c)
+{
+	return c == ' ' || c == '\t';
+}
+
+// Whether C ends a field of a table line: a blank, a separator, or the end
+// of the line or of the input.
+static bool ends_field(int c)
+{
+	return c < 0 || is_blank(c) || c == ',' || c == ';' || c == '\r' || c == '\n';
+}
+
+// Passes blanks and tabs.
+static void pass_blanks(void)
+{
+	while (is_blank(peek()))
+		take();
+}
+
+// The column of the cursor.
+static uint64_t cursor_col(void)
+{
+	return in.base + (uint64_t)(ip - ibuf) - in.linestart + 1;
+}
+
+// Reads the field of a table line at the cursor into *v, an integer of 32
+// bits, as the counted form writes one; WHAT names it for a message. Ends
+// the run on anything else.
+static void table_int(int *v, const char *what)
+{
+	in.tok = in.base + (uint64_t)(ip - ibuf);
+	in.echolen = 0;
+	int c = peek();
+	if (c < 0 || c == '\r' || c == '\n')
+		fail_at(in.line, token_col(), "a table line holds a key and its output: found no %s",
+			what);
+	if (ends_field(c)) { // a separator where a number should be
+		unsigned char sep = (unsigned char)c;
+		fail_at(in.line, token_col(), "expected an integer, found %s", quoted(&sep, 1));
+	}
+	// A sign, then digits, their value saturating past 2^32.
+	bool neg = c == '-', number = true;
+	uint64_t u = 0, digits = 0;
+	for (; !ends_field(c = peek()); take()) {
+		if (in.echolen++ < ECHOMAX)
+			in.echo[in.echolen - 1] = (unsigned char)c;
+		if (c >= '0' && c <= '9')
+			u = std::min<uint64_t>(u * 10 + (uint64_t)(c - '0'), 1ull << 32), digits++;
+		else
+			number &= in.echolen == 1 && (c == '-' || c == '+');
+	}
+	if (!number || digits == 0)
+		fail_at(in.line, token_col(), "expected an integer, found %s%s",
+			quoted(in.echo, in.echolen), what_it_is(true));
+	if (u > (neg ? 2147483648u : 2147483647u))
+		fail_at(in.line, token_col(), "integer %s is outside the 32-bit range",
+			quoted(in.echo, in.echolen));
+	*v = neg ? (int)(-(int64_t)u) : (int)u;
+}
+
+// Reads the rest of the input as one case with --table: a pair a line, its
+// key and its output separated by blanks or tabs, or by one comma or
+// semicolon with blanks around it; blank lines are passed over, and so is a
+// first line that starts with no number, a header. The pairs go where
+// read_case puts them; a case of more than CAP pairs needs FIT, and of more
+// than NMAX ends the run, at the first pair past them.
+static case_read read_table(bool fit)
+{
+	case_read c{false, false};
+	int count = 0;
+	for (bool header = true;;) { // a header may come first, after blank lines
+		pass_blanks();
+		int ch = peek();
+		if (ch < 0)
+			break;
+		if (ch == '\r' || ch == '\n') { // a blank line
+			for (; ch == '\r'; ch = peek())
+				take();
+			if (ch == '\n')
+				take();
+			else if (ch >= 0)
+				fail_at(in.line, cursor_col(), "expected a line's end after a carriage return");
+			continue;
+		}
+		if (header && !(ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'))) {
+			// A header holds no digit: a line that does is taken for
+			// a pair, and said so, rather than passed over.
+			in.tok = in.base + (uint64_t)(ip - ibuf);
+			in.echolen = 0;
+			bool digit = false;
+			for (; (ch = peek()) >= 0 && ch != '\n'; take()) {
+				digit |= ch >= '0' && ch <= '9';
+				if (in.echolen++ < ECHOMAX)
+					in.echo[in.echolen - 1] = (unsigned char)ch;
+			}
+			if (digit && *what_it_is(true))
+				fail_at(in.line, token_col(), "expected an integer, found %s%s",
+					quoted(in.echo, in.echolen), what_it_is(true));
+			if (digit)
+				fail_at(in.line, token_col(),
+					"expected a key and its output, found %s: a first line that "
+					"starts with no number is a header, which holds no digit",
+					quoted(in.echo, in.echolen));
+			header = false;
+			continue;
+		}
+		header = false;
+		if (count == (fit ? NMAX : CAP))
+			fail_at(in.line, cursor_col(),
+				fit ? "pair %d of the table: at most %d pairs fit with --fit: split the "
+				      "table into tables of %d pairs or fewer"
+				    : "pair %d of the table: at most %d pairs fit without --fit: run with "
+				      "--fit for one program of up to %d pairs",
+				count + 1, fit ? NMAX : CAP, NMAX);
+		as_read.line[count] = in.line;
+		as_read.col[count] = cursor_col();
+		table_int(&as_read.key[count], "key");
+		pass_blanks();
+		if (peek() == ',' || peek() == ';') {
+			take();
+			pass_blanks();
+		}
+		table_int(&as_read.out[count], "output");
+		count++;
+		pass_blanks();
+		for (; (ch = peek()) == '\r';)
+			take();
+		if (ch >= 0 && ch != '\n') {
+			in.tok = in.base + (uint64_t)(ip - ibuf);
+			in.echolen = 0;
+			for (; (ch = peek()) >= 0 && ch != '\n' && ch != '\r'; take())
+				if (in.echolen++ < ECHOMAX)
+					in.echo[in.echolen - 1] = (unsigned char)ch;
+			fail_at(in.line, token_col(),
+				"a table line holds a key and its output: found %s after the output",
+				quoted(in.echo, in.echolen));
+		}
+		if (ch == '\n')
+			take();
+	}
+	if (count == 0)
+		return c;
+	c.read = true;
+	n = count;
+	as_read.number++;
+	if (n > CAP) {
+		std::copy(as_read.out, as_read.out + CAP, b);
+		c.refused = true;
+		return c;
+	}
+	std::copy(as_read.out, as_read.out + n, b);
+	for (int i = 0; i < n; i++)
+		if (__builtin_add_overflow(as_read.key[i], SHIFT, &a[i])) [[unlikely]] {
+			if (!fit)
+				refuse_key(i, as_read.key[i]);
+			c.refused = true;
+		}
 	return c;
 }
 
@@ -875,9 +1055,10 @@ static options read_options(int argc, char **argv)
 		bool plain = *name != 0 && *name != '-' &&
 			     strspn(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 					  "0123456789._/+-") == strlen(name);
-		message("mapgen: unexpected argument %s; to read cases from a file: mapgen%s%s < %s",
+		message("mapgen: unexpected argument %s; to read cases from a file: mapgen%s%s%s < %s",
 			quoted((const unsigned char *)name, strlen(name)), opt.fit ? " --fit" : "",
-			opt.check ? " --check" : "", plain ? name : "FILE");
+			opt.check ? " --check" : "", opt.table ? " --table" : "",
+			plain ? name : "FILE");
 	}
 	if (opt.operand || opt.bad) {
 		message("Try 'mapgen --help' for more information.");
@@ -904,7 +1085,7 @@ int main(int argc, char **argv)
 {
 	const options opt = read_options(argc, argv);
 	bool wrong = false;
-	for (case_read c; (c = read_case(opt.fit)).read;) {
+	for (case_read c; (c = opt.table ? read_table(opt.fit) : read_case(opt.fit)).read;) {
 		const verdict v = write_program(opt, c.refused);
 		if (v.pair >= 0) {
 			report(v);

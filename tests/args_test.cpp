@@ -45,6 +45,9 @@ TEST(Arguments, Table)
 		{{"--check", "--"}, 0, p57, ""},
 		// An option may be cut short where no other option starts alike.
 		{{"--he"}, 0, help_first, ""},
+		{{"-h"}, 0, help_first, ""},
+		{{"--table", "table.csv"}, 2, "", refused("table.csv", "table.csv", " --table")},
+		{{"--ta", "--fit", "t.csv"}, 2, "", refused("t.csv", "t.csv", " --fit --table")},
 		{{"--v"}, 0, version, ""},
 		{{"--ch"}, 0, p57, ""},
 		{{"--fit"}, 0, p57, ""},

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace
@@ -333,6 +335,67 @@ int plain(FILE *in, FILE *out, bool fit)
 	}
 }
 
+// The pairs of a table: a pair a line, a key and its output separated by
+// blanks or tabs, or by one comma or semicolon with blanks or tabs around it,
+// then blanks, tabs and carriage returns to the line's end; blank lines
+// (blanks, tabs and carriage returns) passed over, and a first line that
+// starts with no sign or digit and holds no digit, a header. Nullopt for
+// anything else.
+std::optional<std::vector<std::pair<int, int>>> table_pairs(const std::string &text)
+{
+	std::vector<std::pair<int, int>> pairs;
+	bool header = true;
+	std::istringstream lines(text);
+	auto integer = [](const std::string &field) -> std::optional<int> {
+		size_t at = field[0] == '-' || field[0] == '+';
+		if (at == field.size() || field.find_first_not_of("0123456789", at) != std::string::npos)
+			return std::nullopt;
+		long long v = 0;
+		for (size_t i = at; i < field.size(); i++)
+			v = std::min(v * 10 + (field[i] - '0'), 1LL << 32);
+		v = field[0] == '-' ? -v : v;
+		if (v < INT_MIN || v > INT_MAX)
+			return std::nullopt;
+		return (int)v;
+	};
+	for (std::string line; std::getline(lines, line);) {
+		std::string rest = line;
+		rest.erase(0, rest.find_first_not_of(" \t"));
+		if (rest.find_first_not_of(" \t\r") == std::string::npos) {
+			// Blank, but a carriage return must end its line.
+			size_t cr = line.find('\r');
+			if (cr != std::string::npos && line.find_first_not_of('\r', cr) != std::string::npos)
+				return std::nullopt;
+			continue;
+		}
+		if (header && rest.find_first_of("+-0123456789") != 0) {
+			if (rest.find_first_of("0123456789") != std::string::npos)
+				return std::nullopt;
+			header = false;
+			continue;
+		}
+		header = false;
+		// Key, separator, output, end.
+		size_t k = rest.find_first_of(" \t,;\r");
+		std::string key = rest.substr(0, k), after = k == std::string::npos ? "" : rest.substr(k);
+		after.erase(0, after.find_first_not_of(" \t"));
+		if (!after.empty() && (after[0] == ',' || after[0] == ';'))
+			after.erase(0, 1), after.erase(0, after.find_first_not_of(" \t"));
+		size_t o = after.find_first_of(" \t,;\r");
+		std::string output = after.substr(0, o), end = o == std::string::npos ? "" : after.substr(o);
+		if (end.find_first_not_of(" \t\r") != std::string::npos ||
+		    (end.find('\r') != std::string::npos &&
+		     end.find_first_not_of('\r', end.find('\r')) != std::string::npos))
+			return std::nullopt;
+		auto kv = key.empty() ? std::nullopt : integer(key);
+		auto ov = output.empty() ? std::nullopt : integer(output);
+		if (!kv || !ov)
+			return std::nullopt;
+		pairs.emplace_back(*kv, *ov);
+	}
+	return pairs;
+}
+
 int plain(const std::string &input, std::string *out, bool fit)
 {
 	FILE *in = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
@@ -347,4 +410,18 @@ int plain(const std::string &input, std::string *out, bool fit)
 	out->assign(buf, len);
 	free(buf);
 	return status;
+}
+
+int plain_table(const std::string &input, std::string *out, bool fit)
+{
+	// A table is one counted case without its count and final 0.
+	auto pairs = table_pairs(input);
+	if (!pairs) {
+		out->clear();
+		return 1;
+	}
+	std::string counted = std::to_string(pairs->size());
+	for (auto [k, o] : *pairs) // (appended: GCC 12 warns of " " + a string)
+		counted.append(" ").append(std::to_string(k)).append(" ").append(std::to_string(o));
+	return plain(pairs->empty() ? "0" : counted + " 0", out, fit);
 }

@@ -17,3 +17,11 @@ int plain(FILE *in, FILE *out, bool fit = false);
 
 // The same for INPUT in memory: the programs go to *OUT.
 int plain(const std::string &input, std::string *out, bool fit = false);
+
+// The same for INPUT read as a table, as mapgen --table reads it, with or
+// without FIT: the programs go to *OUT (none where the tool refuses it).
+int plain_table(const std::string &input, std::string *out, bool fit = false);
+
+// The pairs of the table TEXT, as mapgen --table reads them; nullopt where
+// it refuses the table's format.
+std::optional<std::vector<std::pair<int, int>>> table_pairs(const std::string &text);

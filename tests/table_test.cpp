@@ -1,0 +1,165 @@
+// mapgen --table: the whole input as one case, a pair a line, as a CSV file
+// or a spreadsheet's export has it. The tests hold the tool to the plain
+// reading (which reads a table as the counted case it stands for) and to
+// the counted form of the same pairs.
+#include "plain.hpp"
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+
+// The counted form of PAIRS: one case and the final 0.
+std::string counted(const Pairs &pairs)
+{
+	return case_line(pairs) + "\n0\n";
+}
+
+// PAIRS as table lines: "KEY OUTPUT" ways of writing them.
+std::string table_of(const Pairs &pairs, std::mt19937 &rng)
+{
+	static const char *seps[] = {",", ";", " ", "\t", " , ", "\t;\t", "  "};
+	std::string text = rng() % 2 ? "key,output\r\n" : "";
+	for (auto [k, o] : pairs) {
+		if (rng() % 8 == 0)
+			text += rng() % 2 ? "\n" : " \t\r\n"; // a blank line
+		text.append(rng() % 4 == 0 ? " " : "")
+			.append(std::to_string(k))
+			.append(seps[rng() % 7])
+			.append(std::to_string(o))
+			.append(rng() % 4 == 0 ? "\r\n" : rng() % 4 == 0 ? " \n" : "\n");
+	}
+	return text;
+}
+
+// 112 lines "I,I", keys 0 to 111.
+std::string lines_112()
+{
+	std::string text;
+	for (int i = 0; i < 112; i++)
+		text += std::to_string(i) + "," + std::to_string(i) + "\n";
+	return text;
+}
+
+TEST(Table, Table)
+{
+	struct {
+		const char *name;
+		std::string input;
+		std::vector<std::string> args;
+		int status;
+		std::string same_as; // a counted input whose programs it writes, if any
+		std::string err;
+	} cases[] = {
+		{"a CSV file with a header", "id,category\n101,3\n205,1\n", {}, 0, "2 101 3 205 1 0",
+		 ""},
+		{"blanks and tabs", "101 3\n205\t1\n", {}, 0, "2 101 3 205 1 0", ""},
+		{"semicolons, with blanks around", "101 ; 3\n205;1\n", {}, 0, "2 101 3 205 1 0", ""},
+		{"CR LF and blank lines", "\r\n101,3\r\n\r\n \t \r\n205,1\r\n", {}, 0,
+		 "2 101 3 205 1 0", ""},
+		{"no newline at the end", "101,3", {}, 0, "1 101 3 0", ""},
+		{"a header after blank lines", "\n\nkey;value\n-5;+7\n", {}, 0, "1 -5 7 0", ""},
+		{"a key given twice: its first pair", "4,1\n4,2\n9,9\n", {}, 0, "3 4 1 4 2 9 9 0",
+		 ""},
+		{"nothing", "", {}, 0, "0", ""},
+		{"a header alone", "id,category\r\n", {}, 0, "0", ""},
+		{"with --fit", "key,output\n-1500,7\n3,-4\n", {"--fit"}, 0, "2 -1500 7 3 -4 0", ""},
+		{"with --check", "5,2000\n3,1\n", {"--check"}, 3, "2 5 2000 3 1 0",
+		 "mapgen: <stdin>:2:1: case 1, pair 2: key 3 maps to 1003, not 1; no step works on "
+		 "pair 2; run with --fit for a right program\n"},
+		{"112 pairs with --fit", lines_112(), {"--fit"}, 0, "", ""},
+		// What a table line may not be.
+		{"one number", "id,cat\n5\n", {}, 1, "",
+		 "mapgen: <stdin>:2:2: a table line holds a key and its output: found no output\n"},
+		{"three numbers", "5 7 9\n", {}, 1, "",
+		 "mapgen: <stdin>:1:5: a table line holds a key and its output: found \"9\" after "
+		 "the output\n"},
+		{"two commas", "5,,7\n", {}, 1, "",
+		 "mapgen: <stdin>:1:3: expected an integer, found \",\"\n"},
+		{"a carriage return inside a line", "5,7\r9\n", {}, 1, "",
+		 "mapgen: <stdin>:1:5: a table line holds a key and its output: found \"9\" after "
+		 "the output\n"},
+		{"a word where a number goes", "5,x\n", {}, 1, "",
+		 "mapgen: <stdin>:1:3: expected an integer, found \"x\"\n"},
+		{"a header that holds a digit", "id2,category\n1,2\n", {}, 1, "",
+		 "mapgen: <stdin>:1:1: expected a key and its output, found \"id2,category\": a "
+		 "first line that starts with no number is a header, which holds no digit\n"},
+		{"a header past the first line", "1,2\nid,category\n", {}, 1, "",
+		 "mapgen: <stdin>:2:1: expected an integer, found \"id\"\n"},
+		{"a UTF-8 byte order mark",
+		 "\xef\xbb\xbf"
+		 "5,7\n",
+		 {}, 1, "",
+		 "mapgen: <stdin>:1:1: expected an integer, found \"\\xef\\xbb\\xbf5,7\", which starts "
+		 "with a UTF-8 byte order mark: save the file without it\n"},
+		{"outside 32 bits", "5,3000000000\n", {}, 1, "",
+		 "mapgen: <stdin>:1:3: integer \"3000000000\" is outside the 32-bit range\n"},
+		{"112 pairs without --fit", lines_112(), {}, 1, "",
+		 "mapgen: <stdin>:112:1: pair 112 of the table: at most 111 pairs fit without "
+		 "--fit: run with --fit for one program of up to 8254 pairs\n"},
+		{"a key that leaves 32 bits when shifted", "1,2\n2147483647,0\n", {}, 1, "",
+		 "mapgen: <stdin>:2:1: case 1, pair 2: key 2147483647 leaves the 32-bit range when "
+		 "shifted by 1000; run with --fit for a right program\n"},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> args = c.args;
+		args.push_back("--table");
+		Result r = run(c.input, args);
+		bool fit = std::find(args.begin(), args.end(), "--fit") != args.end();
+		std::string want;
+		int status = plain_table(c.input, &want, fit);
+		EXPECT_TRUE(same_text(r.out, want)) << "the plain reading";
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(status, c.status == 3 ? 0 : c.status) << "the plain reading";
+		EXPECT_EQ(r.err, c.err);
+		if (!c.same_as.empty()) {
+			std::vector<std::string> counted_args = c.args;
+			Result as_counted = run(c.same_as, counted_args);
+			EXPECT_TRUE(same_text(r.out, as_counted.out)) << "the counted form";
+		}
+		if (fit && c.status == 0) {
+			const auto read = table_pairs(c.input);
+			ASSERT_TRUE(read);
+			const Pairs pairs(read->begin(), read->end());
+			auto progs = programs(r.out);
+			ASSERT_EQ(progs.size(), pairs.empty() ? 0u : 1u);
+			if (!pairs.empty()) {
+				EXPECT_EQ(mapping_fault(progs[0], pairs), "");
+			}
+		}
+	}
+}
+
+TEST(Table, WritesWhatTheCountedFormWrites)
+{
+	// Random cases, each written as a table in random ways, with and
+	// without --fit: the same program as the case in the counted form.
+	std::mt19937 rng(47);
+	Stream st = random_stream(rng, 60, true);
+	int compared = 0;
+	for (const Pairs &pairs : st.cases) {
+		if (pairs.empty())
+			continue;
+		std::string table = table_of(pairs, rng);
+		SCOPED_TRACE(case_line(pairs) + "\nas\n" + table);
+		for (bool fit : {false, true}) {
+			std::vector<std::string> args = {"--table"};
+			if (fit)
+				args.push_back("--fit");
+			Result r = run(table, args);
+			Result want = run(counted(pairs), fit ? std::vector<std::string>{"--fit"}
+							      : std::vector<std::string>{});
+			EXPECT_EQ(r.status, want.status);
+			if (want.status == 0) {
+				EXPECT_TRUE(same_text(r.out, want.out)) << (fit ? "--fit" : "plain");
+			}
+			compared++;
+		}
+	}
+	EXPECT_GT(compared, 50);
+}
+
+} // namespace
