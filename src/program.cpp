@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -276,6 +277,22 @@ static const char *quoted(const unsigned char *s, uint64_t len)
 	return text;
 }
 
+// Whether the first LEN bytes of echo are a number with commas between groups
+// of three digits, as 1,000 or -12,345,678.
+static bool thousands(size_t len)
+{
+	size_t i = in.echo[0] == '-' || in.echo[0] == '+', lead = 0;
+	for (; i < len && isdigit(in.echo[i]) && lead < 4; i++)
+		lead++;
+	if (lead == 0 || lead > 3 || i == len || len != in.echolen)
+		return false;
+	for (; i < len; i += 4)
+		if (in.echo[i] != ',' || i + 3 >= len + 0 || !isdigit(in.echo[i + 1]) ||
+		    !isdigit(in.echo[i + 2]) || !isdigit(in.echo[i + 3]))
+			return false;
+	return true;
+}
+
 // What the bad token in echo is, with what to do, where an editor or a copy
 // from a document made it: a byte order mark, UTF-16, a typographic dash for
 // a minus sign, numbers joined by a comma or a semicolon (but with
@@ -299,11 +316,38 @@ static const char *what_it_is(bool separated = false)
 		return ", which starts with a typographic dash: write - for a minus sign";
 	if (separated)
 		return "";
+	if (thousands(shown)) {
+		static char text[ECHOMAX + 64];
+		char digits[ECHOMAX + 1], *o = digits;
+		for (size_t i = 0; i < shown; i++)
+			if (in.echo[i] != ',')
+				*o++ = (char)in.echo[i];
+		*o = 0;
+		snprintf(text, sizeof text, ", which looks like thousands separators: write %s",
+			 digits);
+		return text;
+	}
 	if (memchr(in.echo, ',', shown))
-		return ", which holds a comma: separate the numbers with blanks";
+		return ", which holds a comma: for a table of key,output lines, run with --table; "
+		       "else separate the numbers with blanks";
 	if (memchr(in.echo, ';', shown))
-		return ", which holds a semicolon: separate the numbers with blanks";
+		return ", which holds a semicolon: for a table of key;output lines, run with "
+		       "--table; else separate the numbers with blanks";
 	return "";
+}
+
+// Reports the token in echo, whose magnitude is U (saturated at 2^32), as
+// outside 32 bits; with what to write for an unsigned 32-bit value, as hash
+// values are often printed.
+[[noreturn, gnu::cold]] static void out_of_range(bool neg, uint64_t u)
+{
+	if (!neg && u <= 4294967295u)
+		fail_at(in.line, token_col(),
+			"integer %s is outside the 32-bit range; an unsigned 32-bit value is "
+			"written as its two's complement: write %lld",
+			quoted(in.echo, in.echolen), (long long)u - 4294967296LL);
+	fail_at(in.line, token_col(), "integer %s is outside the 32-bit range",
+		quoted(in.echo, in.echolen));
 }
 
 // Reads the next integer into *v and notes where it started: any token, across
@@ -343,8 +387,8 @@ static const char *what_it_is(bool separated = false)
 		const unsigned char *d = ip;
 		for (unsigned c; (c = *ip - '0') < 10; ip++) {
 			u = u * 10 + c;
-			if (u > 2147483648u)
-				u = 2147483649u;
+			if (u > 4294967295u)
+				u = 4294967296u;
 		}
 		digits |= ip != d;
 		if (ip < ie)
@@ -369,8 +413,7 @@ static const char *what_it_is(bool separated = false)
 	}
 	if (u > (neg ? 2147483648u : 2147483647u)) {
 		echo_keep(tok, ip);
-		fail_at(in.line, token_col(), "integer %s is outside the 32-bit range",
-			quoted(in.echo, in.echolen));
+		out_of_range(neg, u);
 	}
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
@@ -606,8 +649,7 @@ static void table_int(int *v, const char *what)
 		fail_at(in.line, token_col(), "expected an integer, found %s%s",
 			quoted(in.echo, in.echolen), what_it_is(true));
 	if (u > (neg ? 2147483648u : 2147483647u))
-		fail_at(in.line, token_col(), "integer %s is outside the 32-bit range",
-			quoted(in.echo, in.echolen));
+		out_of_range(neg, u);
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 }
 

@@ -105,7 +105,17 @@ TEST(Errors, BadInput)
 		 "<stdin>:4:1: expected an integer, found \"?\""},
 		// Integers outside 32 bits.
 		{"one above", "2147483648", "",
-		 "<stdin>:1:1: integer \"2147483648\" is outside the 32-bit range"},
+		 "<stdin>:1:1: integer \"2147483648\" is outside the 32-bit range; an unsigned 32-bit "
+		 "value is written as its two's complement: write -2147483648"},
+		// A hash value printed unsigned: what to write instead.
+		{"an unsigned 32-bit value", "1 5 3649609552 0", "",
+		 "<stdin>:1:5: integer \"3649609552\" is outside the 32-bit range; an unsigned 32-bit "
+		 "value is written as its two's complement: write -645357744"},
+		{"the largest unsigned 32-bit value", "1 5 +4294967295 0", "",
+		 "<stdin>:1:5: integer \"+4294967295\" is outside the 32-bit range; an unsigned "
+		 "32-bit value is written as its two's complement: write -1"},
+		{"past 32 bits unsigned", "1 5 4294967296 0", "",
+		 "<stdin>:1:5: integer \"4294967296\" is outside the 32-bit range"},
 		{"one below", "1 -2147483649 0", "",
 		 "<stdin>:1:3: integer \"-2147483649\" is outside the 32-bit range"},
 		{"many digits", "1 5 7 " + std::string(100000, '9'), p57,
@@ -113,7 +123,8 @@ TEST(Errors, BadInput)
 			 "\"... is outside the 32-bit range"},
 		{"leading zeros do not count", std::string(100000, '0') + "2147483648", "",
 		 "<stdin>:1:1: integer \"" + std::string(32, '0') +
-			 "\"... is outside the 32-bit range"},
+			 "\"... is outside the 32-bit range; an unsigned 32-bit value is written as "
+			 "its two's complement: write -2147483648"},
 		// Past 18 digits a 64-bit accumulator would wrap: 2^64 + 5 is not 5.
 		{"19 digits", "1000000000000000000", "",
 		 "<stdin>:1:1: integer \"1000000000000000000\" is outside the 32-bit range"},
@@ -126,11 +137,28 @@ TEST(Errors, BadInput)
 		 "32-bit range"},
 		// Numbers joined by a comma or a semicolon, as a CSV file has them.
 		{"a comma", "1 5 7\n200,2\n", p57,
-		 "<stdin>:2:1: expected an integer, found \"200,2\", which holds a comma: separate "
-		 "the numbers with blanks"},
+		 "<stdin>:2:1: expected an integer, found \"200,2\", which holds a comma: for a "
+		 "table of key,output lines, run with --table; else separate the numbers with "
+		 "blanks"},
 		{"a semicolon", "1;5;7", "",
-		 "<stdin>:1:1: expected an integer, found \"1;5;7\", which holds a semicolon: "
-		 "separate the numbers with blanks"},
+		 "<stdin>:1:1: expected an integer, found \"1;5;7\", which holds a semicolon: for a "
+		 "table of key;output lines, run with --table; else separate the numbers with "
+		 "blanks"},
+		{"a CSV file's header", "id,category\n101,3\n", "",
+		 "<stdin>:1:1: expected an integer, found \"id,category\", which holds a comma: for "
+		 "a table of key,output lines, run with --table; else separate the numbers with "
+		 "blanks"},
+		// Thousands separators: the number to write.
+		{"a thousands separator", "1 5 1,000 0", "",
+		 "<stdin>:1:5: expected an integer, found \"1,000\", which looks like thousands "
+		 "separators: write 1000"},
+		{"thousands separators and a sign", "1 5 -12,345,678 0", "",
+		 "<stdin>:1:5: expected an integer, found \"-12,345,678\", which looks like "
+		 "thousands separators: write -12345678"},
+		{"a comma, not between groups of three", "1 5 1234,567 0", "",
+		 "<stdin>:1:5: expected an integer, found \"1234,567\", which holds a comma: for a "
+		 "table of key,output lines, run with --table; else separate the numbers with "
+		 "blanks"},
 		// Counts above the table: a case too long, or a number taken for a
 		// count where one is missing or one before it is too small.
 		{"112 pairs", "1 5 7\n\n112 1 1", p57,

@@ -95,7 +95,8 @@ TEST(Table, Table)
 		 "mapgen: <stdin>:1:1: expected an integer, found \"\\xef\\xbb\\xbf5,7\", which starts "
 		 "with a UTF-8 byte order mark: save the file without it\n"},
 		{"outside 32 bits", "5,3000000000\n", {}, 1, "",
-		 "mapgen: <stdin>:1:3: integer \"3000000000\" is outside the 32-bit range\n"},
+		 "mapgen: <stdin>:1:3: integer \"3000000000\" is outside the 32-bit range; an "
+		 "unsigned 32-bit value is written as its two's complement: write -1294967296\n"},
 		{"112 pairs without --fit", lines_112(), {}, 1, "",
 		 "mapgen: <stdin>:112:1: pair 112 of the table: at most 111 pairs fit without "
 		 "--fit: run with --fit for one program of up to 8254 pairs\n"},
