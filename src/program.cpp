@@ -509,6 +509,18 @@ static inline bool read_int(int *v)
 		"case %llu has %d pairs; %s; if %d is not a count, %s", c, n, fits, n, other);
 }
 
+// What a message says where the input ends inside a case: the case's count
+// may be too large, and where it is.
+static const char *count_too_large(void)
+{
+	static char text[128];
+	const uint64_t c = as_read.number;
+	snprintf(text, sizeof text, "case %llu's count at %llu:%llu may be too large",
+		 (unsigned long long)c, (unsigned long long)as_read.countline[c & 1],
+		 (unsigned long long)as_read.countcol[c & 1]);
+	return text;
+}
+
 // What read_case hands on: whether it read a case, and whether a plain run
 // refuses it, which only --fit lets through: a key of it leaves 32 bits
 // when shifted, or it holds more than CAP pairs.
@@ -526,8 +538,9 @@ template <bool SHIFTED> static bool read_pairs(int *outs, bool fit)
 	for (int i = 0; i < n; i++) {
 		if (!read_int(&as_read.key[i]))
 			fail_at(in.endline, in.endcol,
-				"input ends inside case %llu: expected %d pair%s, found %d",
-				(unsigned long long)as_read.number, n, n == 1 ? "" : "s", i);
+				"input ends inside case %llu: expected %d pair%s, found %d; %s",
+				(unsigned long long)as_read.number, n, n == 1 ? "" : "s", i,
+				count_too_large());
 		as_read.line[i] = in.line;
 		as_read.col[i] = token_col();
 		if (SHIFTED && __builtin_add_overflow(as_read.key[i], SHIFT, &a[i])) [[unlikely]] {
@@ -537,8 +550,8 @@ template <bool SHIFTED> static bool read_pairs(int *outs, bool fit)
 		}
 		if (!read_int(&outs[i]))
 			fail_at(in.endline, in.endcol,
-				"input ends inside case %llu: pair %d has a key but no output",
-				(unsigned long long)as_read.number, i + 1);
+				"input ends inside case %llu: pair %d has a key but no output; %s",
+				(unsigned long long)as_read.number, i + 1, count_too_large());
 	}
 	return refused;
 }

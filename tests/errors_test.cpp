@@ -218,15 +218,24 @@ TEST(Errors, BadInput)
 		 "32-bit range; run with --fit for a right program"},
 		// Input that ends too soon.
 		{"inside a pair", "1 5", "",
-		 "<stdin>:1:4: input ends inside case 1: pair 1 has a key but no output"},
+		 "<stdin>:1:4: input ends inside case 1: pair 1 has a key but no output; case 1's "
+		 "count at 1:1 may be too large"},
 		// The position of an early end is just past the last token, never
 		// on a line the input does not have.
 		{"between pairs", "1 5 7 2 5 7\n", p57,
-		 "<stdin>:1:12: input ends inside case 2: expected 2 pairs, found 1"},
+		 "<stdin>:1:12: input ends inside case 2: expected 2 pairs, found 1; case 2's count "
+		 "at 1:7 may be too large"},
 		{"before the one pair", "1", "",
-		 "<stdin>:1:2: input ends inside case 1: expected 1 pair, found 0"},
+		 "<stdin>:1:2: input ends inside case 1: expected 1 pair, found 0; case 1's count at "
+		 "1:1 may be too large"},
 		{"between pairs, on the second line", "1 5 7\n3 1 2 4\n", p57,
-		 "<stdin>:2:8: input ends inside case 2: pair 2 has a key but no output"},
+		 "<stdin>:2:8: input ends inside case 2: pair 2 has a key but no output; case 2's "
+		 "count at 2:1 may be too large"},
+		// A count too large: the final 0 is read as a key.
+		{"a count too large", "13\n1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n8 8\n9 9\n10 10\n0\n",
+		 "",
+		 "<stdin>:12:2: input ends inside case 1: pair 11 has a key but no output; case 1's "
+		 "count at 1:1 may be too large"},
 		{"no terminating 0", "1 5 7", p57,
 		 "<stdin>:1:6: input ends after case 1 without a count of 0"},
 		{"no terminating 0, then blank lines", "1 5 7\n\n \r\n\t", p57,
