@@ -426,8 +426,10 @@ static const char *what_it_is(bool separated = false)
 // The branches here are the ones usual input predicts well; a sign, say, is
 // taken by a branch rather than arithmetic on the pointer, which would make
 // every token wait for the byte before it. The digit loop checks for
-// overflow once, by the count of digits, not at every digit.
-static inline bool read_int(int *v)
+// overflow once, by the count of digits, not at every digit. Without PLACED,
+// as for an output, whose place no message names, the token's place is not
+// noted (read_token notes it for its own messages).
+template <bool PLACED = true> static inline bool read_int(int *v)
 {
 	const unsigned char *p = ip;
 	uint64_t ln = in.line, ls = in.linestart;
@@ -452,7 +454,8 @@ static inline bool read_int(int *v)
 		return read_token(v);
 	in.line = ln;
 	in.linestart = ls;
-	in.tok = in.base + (uint64_t)(tok - ibuf);
+	if (PLACED)
+		in.tok = in.base + (uint64_t)(tok - ibuf);
 	ip = p;
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 	return true;
@@ -548,7 +551,7 @@ template <bool SHIFTED> static bool read_pairs(int *outs, bool fit)
 				refuse_key(i, as_read.key[i]);
 			refused = true;
 		}
-		if (!read_int(&outs[i]))
+		if (!read_int<false>(&outs[i]))
 			fail_at(in.endline, in.endcol,
 				"input ends inside case %llu: pair %d has a key but no output; %s",
 				(unsigned long long)as_read.number, i + 1, count_too_large());
@@ -782,9 +785,9 @@ static void scan(void)
 	int m = -1, at = indexx;
 #pragma GCC unroll 1
 	for (int i = 0; i < n; i++) {
-		bool gt = a[i] > m;
-		m = gt ? a[i] : m;
-		at = gt ? i : at;
+		int v = a[i];
+		at = v > m ? i : at;
+		m = v > m ? v : m;
 	}
 	mx = m;
 	indexx = at;
