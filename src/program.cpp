@@ -287,7 +287,7 @@ static bool thousands(size_t len)
 	if (lead == 0 || lead > 3 || i == len || len != in.echolen)
 		return false;
 	for (; i < len; i += 4)
-		if (in.echo[i] != ',' || i + 3 >= len + 0 || !isdigit(in.echo[i + 1]) ||
+		if (in.echo[i] != ',' || i + 3 >= len || !isdigit(in.echo[i + 1]) ||
 		    !isdigit(in.echo[i + 2]) || !isdigit(in.echo[i + 3]))
 			return false;
 	return true;
