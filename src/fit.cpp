@@ -459,13 +459,13 @@ bool parts(residues &r, const distinct_keys &k, int64_t p)
 	return true;
 }
 
-// The modulus is the first that serves and parts the keys, from the start
-// (see the top of the file) up to PMAX, and then from 65537 on. For a case
-// of CAP pairs or fewer the search starts at 65537 and ends by 135743.
-residues find_residues(int n, const int *key, const int *out)
+// The modulus for the distinct keys K of a case of N pairs: the first that
+// serves and parts the keys, from the start (see the top of the file) up to
+// PMAX, and then from 65537 on. For a case of CAP pairs or fewer the search
+// starts at 65537 and ends by 135743.
+residues find_residues(int n, const distinct_keys &k)
 {
 	residues r;
-	const distinct_keys k = distinct(n, key, out);
 	const int64_t start = n > CAP ? std::max<int64_t>(65537, 8 * (int64_t)n * n) : 65537;
 	for (r.p = next_room(start);; r.p = next_room(r.p + 1))
 		if (is_prime(r.p) && parts(r, k, r.p))
@@ -500,20 +500,16 @@ labels residue_labels(const residues &r)
 	return l;
 }
 
-// The labels of the shift stage, which adds S: each key plus S.
-labels shift_labels(int n, const int *key, const int *out, int64_t s)
+// The labels of the shift stage, which adds S: each of the distinct keys K
+// plus S, largest first.
+labels shift_labels(const distinct_keys &k, int64_t s)
 {
 	labels l;
-	uint64_t by[NMAX];
-	sort_largest_first(by, n, key);
-	l.count = 0;
-	for (int t = 0; t < n; t++) {
-		int i = slot_of(by[t]);
-		if (t == 0 || by[t] >> 32 != by[t - 1] >> 32) {
-			l.label[l.count] = number(key[i] + s);
-			l.from[l.count] = -1;
-			l.out[l.count++] = out[i];
-		}
+	l.count = k.count;
+	for (int i = 0; i < k.count; i++) {
+		l.label[i] = number(k.key[k.count - 1 - i] + s);
+		l.from[i] = -1;
+		l.out[i] = k.out[k.count - 1 - i];
 	}
 	return l;
 }
@@ -559,7 +555,8 @@ void add_general(builder &p, int n, const int *key, const int *out, const measur
 {
 	if (m.olo == m.ohi)
 		return add_constant(p, m.olo);
-	const residues r = find_residues(n, key, out);
+	const distinct_keys k = distinct(n, key, out);
+	const residues r = find_residues(n, k);
 	outputs os = outputs_of(r.out, r.count);
 	if (os.lo == os.hi) // the other outputs are those of keys given again
 		return add_constant(p, os.lo);
@@ -573,7 +570,7 @@ void add_general(builder &p, int n, const int *key, const int *out, const measur
 	int64_t spread = (int64_t)m.khi - m.klo, s = (int64_t)INT_MAX - m.khi;
 	layout ls;
 	if (spread < INT_MAX && lay_out(ls, os, INT_MAX - spread)) {
-		const labels by_shift = shift_labels(n, key, out, s);
+		const labels by_shift = shift_labels(k, s);
 		builder shift{nullptr, 0}, residue{nullptr, 0};
 		add_shift_stage(shift, s, by_shift, ls, os);
 		add_residue_stage(residue, r, by_residue, lr, os);

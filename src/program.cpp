@@ -629,6 +629,22 @@ static void pass_blanks(void)
 		take();
 }
 
+// A token of a table line starts at the cursor: its place, for messages.
+static void start_token(void)
+{
+	in.tok = in.base + (uint64_t)(ip - ibuf);
+	in.echolen = 0;
+}
+
+// Takes the byte C at the cursor into the token, and into echo where there
+// is room.
+static void take_into_token(int c)
+{
+	if (in.echolen++ < ECHOMAX)
+		in.echo[in.echolen - 1] = (unsigned char)c;
+	take();
+}
+
 // The column of the cursor.
 static uint64_t cursor_col(void)
 {
@@ -640,8 +656,7 @@ static uint64_t cursor_col(void)
 // the run on anything else.
 static void table_int(int *v, const char *what)
 {
-	in.tok = in.base + (uint64_t)(ip - ibuf);
-	in.echolen = 0;
+	start_token();
 	int c = peek();
 	if (c < 0 || c == '\r' || c == '\n')
 		fail_at(in.line, token_col(), "a table line holds a key and its output: found no %s",
@@ -653,9 +668,8 @@ static void table_int(int *v, const char *what)
 	// A sign, then digits, their value saturating past 2^32.
 	bool neg = c == '-', number = true;
 	uint64_t u = 0, digits = 0;
-	for (; !ends_field(c = peek()); take()) {
-		if (in.echolen++ < ECHOMAX)
-			in.echo[in.echolen - 1] = (unsigned char)c;
+	while (!ends_field(c = peek())) {
+		take_into_token(c);
 		if (c >= '0' && c <= '9')
 			u = std::min<uint64_t>(u * 10 + (uint64_t)(c - '0'), 1ull << 32), digits++;
 		else
@@ -696,13 +710,11 @@ static case_read read_table(bool fit)
 		if (header && !(ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'))) {
 			// A header holds no digit: a line that does is taken for
 			// a pair, and said so, rather than passed over.
-			in.tok = in.base + (uint64_t)(ip - ibuf);
-			in.echolen = 0;
+			start_token();
 			bool digit = false;
-			for (; (ch = peek()) >= 0 && ch != '\n'; take()) {
+			while ((ch = peek()) >= 0 && ch != '\n') {
 				digit |= ch >= '0' && ch <= '9';
-				if (in.echolen++ < ECHOMAX)
-					in.echo[in.echolen - 1] = (unsigned char)ch;
+				take_into_token(ch);
 			}
 			if (digit && *what_it_is(true))
 				fail_at(in.line, token_col(), "expected an integer, found %s%s",
@@ -737,11 +749,9 @@ static case_read read_table(bool fit)
 		for (; (ch = peek()) == '\r';)
 			take();
 		if (ch >= 0 && ch != '\n') {
-			in.tok = in.base + (uint64_t)(ip - ibuf);
-			in.echolen = 0;
-			for (; (ch = peek()) >= 0 && ch != '\n' && ch != '\r'; take())
-				if (in.echolen++ < ECHOMAX)
-					in.echo[in.echolen - 1] = (unsigned char)ch;
+			start_token();
+			while ((ch = peek()) >= 0 && ch != '\n' && ch != '\r')
+				take_into_token(ch);
 			fail_at(in.line, token_col(),
 				"a table line holds a key and its output: found %s after the output",
 				quoted(in.echo, in.echolen));
