@@ -368,6 +368,8 @@ std::optional<std::vector<std::pair<int, int>>> table_pairs(const std::string &t
 				return std::nullopt;
 			continue;
 		}
+		if (rest[0] == '\r') // a carriage return ends its line
+			return std::nullopt;
 		if (header && rest.find_first_of("+-0123456789") != 0) {
 			if (rest.find_first_of("0123456789") != std::string::npos)
 				return std::nullopt;

@@ -81,6 +81,9 @@ TEST(Table, Table)
 		{"a carriage return inside a line", "5,7\r9\n", {}, 1, "",
 		 "mapgen: <stdin>:1:5: a table line holds a key and its output: found \"9\" after "
 		 "the output\n"},
+		// Not a header that starts with a carriage return, either.
+		{"a carriage return that does not end its line", "\rid,category\n5,7\n", {}, 1,
+		 "", "mapgen: <stdin>:1:2: expected a line's end after a carriage return\n"},
 		{"a word where a number goes", "5,x\n", {}, 1, "",
 		 "mapgen: <stdin>:1:3: expected an integer, found \"x\"\n"},
 		{"a header that holds a digit", "id2,category\n1,2\n", {}, 1, "",
