@@ -356,14 +356,6 @@ int64_t parked(const layout &l, const outputs &os, int64_t v, int from)
 	return l.w[at] - l.w[0];
 }
 
-bool is_prime(int64_t p)
-{
-	for (int64_t f = 2; f * f <= p; f++)
-		if (p % f == 0)
-			return false;
-	return true;
-}
-
 // The residue of X modulo P, from 0 to P - 1. A constant P, as the first
 // that the search tries, lets the compiler divide by multiplying.
 template <class M> int64_t residue(int x, M p)
@@ -581,6 +573,38 @@ void add_general(builder &p, int n, const int *key, const int *out, const measur
 }
 
 } // namespace
+
+// Trial division by 2 to 63 settles P below 64 * 64 and passes over most
+// composites; the rest take the Miller-Rabin test to the bases 2, 7 and
+// 61, which no composite below 4,759,123,141 passes (Jaeschke, 1993): a
+// few dozen products where trial division takes up to 23,000 divisions.
+bool is_prime(int64_t p)
+{
+	for (int64_t f = 2; f < 64; f++)
+		if (f * f > p)
+			return p >= 2;
+		else if (p % f == 0)
+			return false;
+	const uint64_t q = (uint64_t)p; // below 2^31: a product of two residues fits
+	uint64_t d = q - 1;
+	int s = 0;
+	for (; d % 2 == 0; d /= 2)
+		s++;
+	for (uint64_t a : {2, 7, 61}) {
+		uint64_t x = 1;
+		for (uint64_t b = a, e = d; e > 0; e /= 2, b = b * b % q) // x = a^d mod q
+			if (e & 1)
+				x = x * b % q;
+		if (x == 1 || x == q - 1)
+			continue;
+		int i = 1;
+		for (; i < s && (x = x * x % q) != q - 1; i++)
+			;
+		if (i == s)
+			return false;
+	}
+	return true;
+}
 
 measure measure_case(int n, const int *key, const int *out)
 {

@@ -22,3 +22,6 @@ measure measure_case(int n, const int *key, const int *out);
 // on the stack: the fitted program where one fits, else the general one (see
 // fit.cpp). M is the case's measure. The same case gives the same program.
 units fit_program(int n, const int *key, const int *out, const measure &m);
+
+// Whether P, from 0 to 2^31, is a prime: the residue stage's moduli are.
+bool is_prime(int64_t p);
