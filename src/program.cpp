@@ -51,9 +51,9 @@ static_assert(sizeof(off_t) == 8, "64-bit file offsets");
 // What ends every program. The rest of its text is units' (units.h).
 static constexpr char EPILOGUE[] = "END\n\n";
 // The most bytes a unit writes: its text, with 11 characters at most for
-// each number. A whole program fits in the output buffer after OUTSPAN
-// bytes: a plain one, a prologue and a step a pair, or one of --fit, up to
-// NMAX pairs. (Pages of the buffer that no program reaches cost no memory.)
+// each number. A plain program, a prologue and a step a pair, fits whole in
+// the output buffer after OUTSPAN bytes; one of --fit, which may be long,
+// goes out in parts, a unit at a time (put_units).
 static constexpr size_t unit_bytes(int k)
 {
 	size_t len = 0;
@@ -67,9 +67,9 @@ static constexpr size_t UNITBYTES = [] {
 		most = std::max(most, unit_bytes(k));
 	return most;
 }();
-static constexpr size_t PROGMAX = UNITMAX * UNITBYTES + sizeof EPILOGUE;
-static_assert(PROGMAX >= unit_bytes(unit::ADD) + CAP * unit_bytes(unit::STEP) + sizeof EPILOGUE);
-static constexpr size_t OBUFSZ = OUTSPAN + PROGMAX;
+static constexpr size_t PLAINMAX =
+	unit_bytes(unit::ADD) + CAP * unit_bytes(unit::STEP) + sizeof EPILOGUE;
+static constexpr size_t OBUFSZ = OUTSPAN + std::max(PLAINMAX, UNITBYTES + sizeof EPILOGUE);
 
 // The case table, the step registers, and the steps of the case's plain
 // program as the scan chose them (the checker reads them).
@@ -95,13 +95,15 @@ static struct {
 } in = {0, false, 1, 0, 0, 0, 0, {}, 0};
 
 // The current case as read: its number, from 1, where its count lay and
-// where the count of the case before it did, and each key and where it lay;
-// and, of a case longer than CAP (only --fit takes one), each output.
+// where the count of the case before it did (of a table, its first pair),
+// each key, and where the keys of its first CAP pairs lay (no message names
+// a later one); and, of a case longer than CAP (only --fit takes one), each
+// output.
 static struct {
 	uint64_t number;
 	uint64_t countline[2], countcol[2]; // of this case and the one before, by parity
 	int key[NMAX];
-	uint64_t line[NMAX], col[NMAX];
+	uint64_t line[CAP], col[CAP];
 	int out[NMAX];
 } as_read;
 
@@ -544,8 +546,10 @@ template <bool SHIFTED> static bool read_pairs(int *outs, bool fit)
 				"input ends inside case %llu: expected %d pair%s, found %d; %s",
 				(unsigned long long)as_read.number, n, n == 1 ? "" : "s", i,
 				count_too_large());
-		as_read.line[i] = in.line;
-		as_read.col[i] = token_col();
+		if (SHIFTED || i < CAP) {
+			as_read.line[i] = in.line;
+			as_read.col[i] = token_col();
+		}
 		if (SHIFTED && __builtin_add_overflow(as_read.key[i], SHIFT, &a[i])) [[unlikely]] {
 			if (!fit)
 				refuse_key(i, as_read.key[i]);
@@ -683,6 +687,65 @@ static void table_int(int *v, const char *what)
 	*v = neg ? (int)(-(int64_t)u) : (int)u;
 }
 
+// The fast form of a field: an integer of at most 18 digits at P, in 32
+// bits, that ends where a field ends inside the buffer. Leaves P past it;
+// false for anything else, which table_int then reads or refuses.
+static bool table_int_fast(const unsigned char *&p, int *v)
+{
+	bool neg = *p == '-';
+	const unsigned char *d = p + (*p == '-' || *p == '+');
+	uint64_t u = 0;
+	const unsigned char *e = d;
+	for (uint64_t c; (c = *e - (uint64_t)'0') < 10; e++)
+		u = u * 10 + c;
+	if (e == d || e - d > 18 ||
+	    !(is_blank(*e) || *e == ',' || *e == ';' || *e == '\r' || *e == '\n') ||
+	    u > 2147483647u + neg)
+		return false;
+	*v = neg ? (int)(-(int64_t)u) : (int)u;
+	p = e;
+	return true;
+}
+
+// A table line as most are, read in one go: a key, blanks or one separator,
+// its output, and the line's end, all inside the buffer (whose sentinel ends
+// every scan). False, with nothing taken, for anything else: a header, a
+// blank line, a line across a refill, or one to refuse, which the careful
+// reader below then reads byte by byte.
+static bool table_line_fast(int count)
+{
+	const unsigned char *p = ip;
+	while (is_blank(*p))
+		p++;
+	const unsigned char *key = p;
+	int k, o;
+	if (!table_int_fast(p, &k))
+		return false;
+	while (is_blank(*p))
+		p++;
+	if (*p == ',' || *p == ';')
+		for (p++; is_blank(*p); p++)
+			;
+	if (!table_int_fast(p, &o))
+		return false;
+	while (is_blank(*p))
+		p++;
+	while (*p == '\r')
+		p++;
+	if (*p != '\n')
+		return false;
+	if (count < CAP) {
+		as_read.line[count] = in.line;
+		as_read.col[count] = in.base + (uint64_t)(key - ibuf) - in.linestart + 1;
+	}
+	as_read.key[count] = k;
+	as_read.out[count] = o;
+	ip = p + 1;
+	in.line++;
+	in.linestart = in.base + (uint64_t)(ip - ibuf);
+	return true;
+}
+
 // Reads the rest of the input as one case with --table: a pair a line, its
 // key and its output separated by blanks or tabs, or by one comma or
 // semicolon with blanks around it; blank lines are passed over, and so is a
@@ -694,6 +757,11 @@ static case_read read_table(bool fit)
 	case_read c{false, false};
 	int count = 0;
 	for (bool header = true;;) { // a header may come first, after blank lines
+		if (count < (fit ? NMAX : CAP) && table_line_fast(count)) {
+			count++;
+			header = false;
+			continue;
+		}
 		pass_blanks();
 		int ch = peek();
 		if (ch < 0)
@@ -735,8 +803,10 @@ static case_read read_table(bool fit)
 				    : "pair %d of the table: at most %d pairs fit without --fit: run with "
 				      "--fit for one program of up to %d pairs",
 				count + 1, fit ? NMAX : CAP, NMAX);
-		as_read.line[count] = in.line;
-		as_read.col[count] = cursor_col();
+		if (count < CAP) {
+			as_read.line[count] = in.line;
+			as_read.col[count] = cursor_col();
+		}
 		table_int(&as_read.key[count], "key");
 		pass_blanks();
 		if (peek() == ',' || peek() == ';') {
@@ -764,6 +834,8 @@ static case_read read_table(bool fit)
 	c.read = true;
 	n = count;
 	as_read.number++;
+	as_read.countline[as_read.number & 1] = as_read.line[0];
+	as_read.countcol[as_read.number & 1] = as_read.col[0];
 	if (n > CAP) {
 		std::copy(as_read.out, as_read.out + CAP, b);
 		c.refused = true;
@@ -919,10 +991,18 @@ template <int K, int FROM = 0>
 	return put_unit<unit::STEP>(o, v);
 }
 
-// Writes the program P, a program of --fit, at o and returns its end.
-static char *put_units(char *o, const units &p)
+// Writes the program P, a program of --fit, to the output buffer. A long
+// one goes out as it is written, whenever the buffer holds OUTSPAN bytes,
+// so that the buffer's pages in use stay few.
+static void put_units(const units &p)
 {
+	char *o = out.buf + out.len;
 	for (int i = 0; i < p.len; i++) {
+		if (o - out.buf > OUTSPAN) {
+			out.len = (size_t)(o - out.buf);
+			flush_out();
+			o = out.buf;
+		}
 		const unit &u = p.u[i];
 		switch (u.op) {
 		case unit::ADD:
@@ -945,7 +1025,7 @@ static char *put_units(char *o, const units &p)
 			break;
 		}
 	}
-	return put(o, EPILOGUE);
+	out.len = (size_t)(put(o, EPILOGUE) - out.buf);
 }
 static_assert(KINDS == 6, "put_units writes every kind");
 
@@ -1040,7 +1120,7 @@ struct verdict {
 [[gnu::noinline]] static void write_fitted(bool check, const measure &m, verdict &v)
 {
 	const units u = fit_program(n, as_read.key, outputs(), m);
-	out.len = (size_t)(put_units(out.buf + out.len, u) - out.buf);
+	put_units(u);
 	v.fitted = true;
 	if (check)
 		v.pair = check_units(n, as_read.key, outputs(), u, v.why, sizeof v.why);
@@ -1053,14 +1133,14 @@ struct verdict {
 // gets a program of --fit in its place. A refused case gets no steps: its
 // slots take their outputs, as a right program leaves them, and indexx
 // stays as the case found it; one whose steps map a key wrong leaves them
-// as its steps did. A program counts as written only at its end, so one
-// that fails leaves nothing of the case behind. With --check, it hands back
-// what is wrong with the program written.
+// as its steps did. Nothing of the case is written before its program is
+// decided, so a run that a plain case ends leaves nothing of it behind.
+// With --check, it hands back what is wrong with the program written.
 static verdict write_program(const options &opt, bool refused)
 {
 	verdict v;
 	v.pair = -1, v.fitted = false;
-	if (OBUFSZ - out.len < PROGMAX)
+	if (out.len > OUTSPAN)
 		flush_out();
 	// With --fit or --check, a case with pairs is measured: one that keeps
 	// the rule has a right program, and the checker judges the others.
@@ -1085,18 +1165,23 @@ static verdict write_program(const options &opt, bool refused)
 }
 
 // Says what --check found wrong with the program of the current case.
+// (A pair past CAP, of which no place is kept, is placed at its case's
+// count, or a table's first pair.)
 static void report(const verdict &v)
 {
 	const int p = v.pair;
+	const uint64_t c = as_read.number & 1;
 	if (v.fitted)
-		message(AT "case %llu, pair %d: %s; the program that --fit wrote is wrong: a fault in "
-			   "mapgen",
-			(unsigned long long)as_read.line[p], (unsigned long long)as_read.col[p],
+		message(AT
+			"case %llu, pair %d: %s; the program that --fit wrote is wrong: a fault in "
+			"mapgen",
+			(unsigned long long)(p < CAP ? as_read.line[p] : as_read.countline[c]),
+			(unsigned long long)(p < CAP ? as_read.col[p] : as_read.countcol[c]),
 			(unsigned long long)as_read.number, p + 1, v.why);
 	else
 		message(AT "case %llu, pair %d: %s; " RUN_FIT, (unsigned long long)as_read.line[p],
-			(unsigned long long)as_read.col[p], (unsigned long long)as_read.number, p + 1,
-			v.why);
+			(unsigned long long)as_read.col[p], (unsigned long long)as_read.number,
+			p + 1, v.why);
 }
 
 // Writes TEXT to standard output and ends the run with status 0, or 1 if
