@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Time a command (A) on generated case streams, alone or against a second
 command (B), the two alternately, and print for each stream the median CPU
-seconds and the peak memory of each, and the median of the ratios A/B. Both
-must write the same bytes, unless --differ says that they may. With --b-on
-STREAM, B runs on that stream instead of A's, as a plain run on max-n is the
-measure of --fit on hashes. With --cat, also cat copying as many bytes as A
-writes, from a file to /dev/null: the least that moving them costs.
+seconds and the peak memory of each, A's CPU time per pair, and the median of
+the ratios A/B of CPU time per pair. Both must write the same bytes, unless
+--differ says that they may. With --b-on STREAM, B runs on that stream instead
+of A's, as a plain run on max-n is the measure of --fit on hashes. With --cat,
+also cat copying as many bytes as A writes, from a file to /dev/null: the
+least that moving them costs. The stream "table" is one table of key/output
+lines, which a command reads with --table (added to it): each of its runs is
+25 runs of the command, start-up included.
 
 Example: bench/bench.py --runs 7 --cat build/release/mapgen build/release/mapgen_scanf
          bench/bench.py --differ --only mixed "build/release/mapgen --fit" "build/release/mapgen --check"
          bench/bench.py --only hashes --only wide --b-on max-n "build/release/mapgen --fit" build/release/mapgen
+         bench/bench.py --only tables --only table --b-on max-n "build/release/mapgen --fit" "build/release/mapgen --fit"
 A command is split as a shell splits words: 'build/release/mapgen --check'.
 Peak memory needs GNU time (/usr/bin/time); without it, it shows as '-'."""
 import argparse, hashlib, os, random, shlex, shutil, statistics, subprocess, sys, tempfile, time
@@ -31,6 +35,13 @@ def hashes(r):  # keys over the whole range (but the top 1000, which a plain run
 def wide(r):  # keys and outputs over the whole range: with --fit, long general programs
     return r.randint(-2**31, 2**31 - 1), r.randint(-2**31, 2**31 - 1)
 
+def hash_table(r, n):  # hash values of 32 bits, signed, to 8 categories: one general program
+    return [(k, r.randrange(8)) for k in r.sample(range(-2**31, 2**31), n)]
+
+def id_table(r, n):  # IDs from 10^6 with gaps, in no order, to their index: a fitted program
+    ids = r.sample(range(10**6, 10**6 + n * 5 // 4), n)
+    return [(k, i) for i, k in enumerate(ids)]
+
 def shifted(r, n):  # right cases whose outputs are their shifted keys: every step takes one again
     return [(k, k + 1000) for k in r.sample(range(0, 1000000), n)]
 
@@ -45,8 +56,8 @@ def repeats(r, n):  # right cases in which steps work on a pair again or on noth
     # shifted keys below 0, each its own output: every step divides by -1 on a stale slot
     return [(-abs(k) - 1001, -abs(k) - 1) for k in keys]
 
-# name: cases, fewest and most pairs, values, copies, runs (0: --runs; -1: --runs, and only
-# when --only names it, as a plain run refuses it)
+# name: cases, fewest and most pairs, values (a list: each case the next's), copies, runs (0: --runs; -1: --runs, and only
+# when --only names it, as a plain run refuses it or it needs --fit)
 STREAMS = {
     "max-n": (20000, 111, 111, small, 1, 0),  # the largest cases: the steps' choice
     "small-n": (1500000, 1, 5, small, 1, 0),  # many small cases: reading and writing
@@ -60,23 +71,37 @@ STREAMS = {
     "shifted": (20000, 111, 111, shifted, 1, 0),  # right, each output its shifted key
     "hashes": (20000, 111, 111, hashes, 1, 0),  # --fit: general programs, decoded in 2 lines
     "wide": (20000, 111, 111, wide, 1, -1),  # --fit only: general programs with tests
+    "tables": (2, 8254, 8254, [hash_table, id_table], 10, -1),  # --fit only: the longest cases, as users' tables
+    "table": (1, 8254, 8254, hash_table, 1, -1),  # --fit only: one table, read with --table
 }
+TABLE_RUNS = 25  # runs of a command on "table" that make one of its runs
 
-def write_stream(path, cases, lo, hi, pair, copies, seed):
+def pairs_of(name, quick):
+    cases, lo, hi, _, copies, _ = STREAMS[name]
+    return -(-cases // (100 if quick else 1)) * copies * (lo + hi) / 2
+
+def write_stream(path, cases, lo, hi, pair, copies, seed, table=False):
     r, text = random.Random(seed), []
-    for _ in range(cases):
+    for c in range(cases):
         n = r.randint(lo, hi)
-        pairs = pair(r, n) if pair in (repeats, shifted) else [pair(r) for _ in range(n)]
-        text.append(f"{n}\n" + "".join("%d %d\n" % p for p in pairs))
+        make = pair[c % len(pair)] if isinstance(pair, list) else pair
+        whole = make in (repeats, shifted, hash_table, id_table)
+        pairs = make(r, n) if whole else [make(r) for _ in range(n)]
+        text.append(("" if table else f"{n}\n") + "".join("%d %d\n" % p for p in pairs))
     with open(path, "w") as f:
-        f.write("".join(text) * copies + "0\n")
+        f.write("".join(text) * copies + ("" if table else "0\n"))
 
-def cpu_seconds(cmd, path):
-    """Runs CMD on the stream; its user and system seconds (output() checks its status)."""
-    with open(path, "rb") as i:
-        p = subprocess.Popen(cmd, stdin=i, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ru = os.wait4(p.pid, 0)[2]
-    return ru.ru_utime + ru.ru_stime
+def cpu_seconds(cmd, path, times=1):
+    """Runs CMD on the stream TIMES times; its user and system seconds (output() checks
+    its status)."""
+    total = 0
+    for _ in range(times):
+        with open(path, "rb") as i:
+            p = subprocess.Popen(cmd, stdin=i, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+            ru = os.wait4(p.pid, 0)[2]
+        total += ru.ru_utime + ru.ru_stime
+    return total
 
 def output(cmd, path, keep=None):
     """The size and hash of what CMD writes to standard output, and its status;
@@ -127,7 +152,7 @@ def main():
             sys.exit(f"bench.py: cannot run {shlex.join(c)!r}: no such command")
     print(f"A: {args.a}" + (f"\nB: {args.b}" if args.b else "") +
           (f", on {args.b_on}" if args.b and args.b_on else ""))
-    head = ["stream", "in MB", "out MB", "A cpu s", "A KiB"]
+    head = ["stream", "in MB", "out MB", "A cpu s", "A KiB", "A ns/pair"]
     head += ["B cpu s", "B KiB", "A/B"] if args.b else []
     head += ["cat s", "A/cat"] if args.cat else []
     print(("%-8s" + " %8s" * (len(head) - 1)) % tuple(head))
@@ -139,18 +164,23 @@ def main():
                 seed = list(STREAMS).index(name) + 1
                 cases, lo, hi, pair, copies, _ = STREAMS[name]
                 write_stream(path, -(-cases // (100 if args.quick else 1)), lo, hi, pair, copies,
-                             seed)
+                             seed, name == "table")
             return path
         kept = os.path.join(tmp, "output")
         for name, (_, _, _, _, _, runs) in STREAMS.items():
             if (args.only and name not in args.only) or (runs < 0 and not args.only):
                 continue
             runs = max(runs, 0)
-            paths = [stream(name), stream(args.b_on or name)][:len(cmds)]
+            names = [name, args.b_on or name][:len(cmds)]
+            paths = [stream(n) for n in names]
+            # A run on a table is too short to time alone: TABLE_RUNS of them make one.
+            times = [TABLE_RUNS if n == "table" else 1 for n in names]
+            pairs = [pairs_of(n, args.quick) * t for n, t in zip(names, times)]
+            runcmds = [c + ["--table"] if n == "table" else c for c, n in zip(cmds, names)]
             # Also warms the page cache.
             outs = [output(c, p, kept if i == 0 else None)
-                    for i, (c, p) in enumerate(zip(cmds, paths))]
-            for c, (_, _, status) in zip(cmds, outs):
+                    for i, (c, p) in enumerate(zip(runcmds, paths))]
+            for c, (_, _, status) in zip(runcmds, outs):
                 if status not in (0, 3):  # 3: --check found a wrong program
                     print(f"{name}: {shlex.join(c)} exits with {status}", file=sys.stderr)
                     failed = True
@@ -159,15 +189,20 @@ def main():
                 failed = True
             cpu, cat = [[] for _ in cmds], []
             for _ in range(runs or args.runs):
-                for times, c, p in zip(cpu, cmds, paths):
-                    times.append(max(cpu_seconds(c, p), 1e-6))
+                for samples, c, p, t in zip(cpu, runcmds, paths, times):
+                    samples.append(max(cpu_seconds(c, p, t), 1e-6))
                 if args.cat:
                     cat.append(max(cat_seconds(kept), 1e-6))
             row = "%-8s %8.1f %8.1f" % (name, os.path.getsize(paths[0]) / 1e6, outs[0][0] / 1e6)
-            for times, c, p in zip(cpu, cmds, paths):
-                row += " %8.4f %8s" % (statistics.median(times), peak_kib(c, p))
+            for i, (samples, c, p) in enumerate(zip(cpu, runcmds, paths)):
+                row += " %8.4f %8s" % (statistics.median(samples), peak_kib(c, p))
+                if i == 0:
+                    row += (" %8.1f" % (statistics.median(samples) / pairs[0] * 1e9)
+                            if pairs[0] else " %8s" % "-")
             if args.b:
-                row += " %8.3f" % statistics.median(a / b for a, b in zip(*cpu))
+                per = [p or 1 for p in pairs]  # the input "0" has no pairs: its CPU time
+                row += " %8.3f" % statistics.median(a / per[0] / (b / per[1])
+                                                    for a, b in zip(*cpu))
             if args.cat:
                 row += " %8.4f %8.1f" % (statistics.median(cat),
                                          statistics.median(a / c for a, c in zip(cpu[0], cat)))
