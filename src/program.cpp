@@ -479,12 +479,77 @@ template <bool PLACED = true> static inline bool read_int(int *v)
 		(unsigned long long)as_read.number, p + 1, a[p], b[p]);
 }
 
-// A count above CAP without FIT, or above NMAX: a case too long, or a
-// number read as a count because the count before it is missing or too
-// small.
+static int peek(void);
+static void take(void);
+
+// What follows a count too large for the run, read on without ending it:
+// the integers up to WANT, those of the pairs it counts, and, where TABLE
+// asks, whether every line from the count's on holds two, up to the end of
+// the input, as the lines of a table do. It stops at the WANT-th integer,
+// so that a coprocess that sends a case too long hears of it once its
+// pairs are sent.
+struct following {
+	int64_t integers;
+	bool table;
+};
+
+static following read_on(int64_t want, bool table)
+{
+	following f{0, table};
+	for (int c, on_line = 1;;) { // the count is the line's first
+		if ((c = peek()) < 0 || c == '\n') {
+			f.table &= on_line == 0 || on_line == 2;
+			if (c < 0)
+				return f;
+			take();
+			on_line = 0;
+			continue;
+		}
+		if (is_space((unsigned)c)) {
+			take();
+			continue;
+		}
+		bool neg = c == '-';
+		if (c == '-' || c == '+')
+			take();
+		uint64_t u = 0;
+		int digits = 0;
+		for (; (c = peek()) >= '0' && c <= '9'; take(), digits++)
+			u = std::min<uint64_t>(u * 10 + (uint64_t)(c - '0'), 1ull << 32);
+		if (digits == 0 || (c >= 0 && !is_space((unsigned)c)) || u > 2147483647u + neg) {
+			f.table = false; // no integer: as far as the look goes
+			return f;
+		}
+		on_line++;
+		if (++f.integers == want)
+			return f;
+	}
+}
+
+// A count above CAP without FIT, or above NMAX: a case too long, where
+// the pairs it counts follow; else a number taken for a count because the
+// count before it is missing or too small, or, where it is the first number
+// of an input whose lines hold two each, the first key of a table.
 [[noreturn, gnu::cold]] static void refuse_count(bool fit)
 {
 	const unsigned long long c = (unsigned long long)as_read.number;
+	const following f = read_on(2 * (int64_t)n, c == 1);
+	if (f.table) {
+		const unsigned long long lines = (unsigned long long)(f.integers + 1) / 2;
+		char run[MSGMAX / 2];
+		if (lines > NMAX)
+			snprintf(
+				run, sizeof run,
+				"split it into tables of %d lines or fewer and run with --fit --table",
+				NMAX);
+		else
+			snprintf(run, sizeof run, "run with %s",
+				 lines > CAP && !fit ? "--fit --table" : "--table");
+		fail_at(as_read.countline[1], as_read.countcol[1],
+			"the input looks like a table of %llu line%s of a key and its output, not a "
+			"case of %d pairs: %s",
+			lines, lines == 1 ? "" : "s", n, run);
+	}
 	char other[MSGMAX / 2];
 	if (c == 1)
 		snprintf(other, sizeof other, "case 1's count is missing");
@@ -510,6 +575,10 @@ template <bool PLACED = true> static inline bool read_int(int *v)
 			 "at most %d fit without --fit and %d with it: split a case that long into "
 			 "cases of %d pairs or fewer and run with --fit",
 			 CAP, NMAX, NMAX);
+	if (f.integers < 2 * (int64_t)n)
+		fail_at(as_read.countline[c & 1], as_read.countcol[c & 1],
+			"%s: %d, taken for a count, is followed by %lld integer%s, not %d pairs",
+			other, n, (long long)f.integers, f.integers == 1 ? "" : "s", n);
 	fail_at(as_read.countline[c & 1], as_read.countcol[c & 1],
 		"case %llu has %d pairs; %s; if %d is not a count, %s", c, n, fits, n, other);
 }
@@ -663,8 +732,8 @@ static void table_int(int *v, const char *what)
 	start_token();
 	int c = peek();
 	if (c < 0 || c == '\r' || c == '\n')
-		fail_at(in.line, token_col(), "a table line holds a key and its output: found no %s",
-			what);
+		fail_at(in.line, token_col(),
+			"a table line holds a key and its output: found no %s", what);
 	if (ends_field(c)) { // a separator where a number should be
 		unsigned char sep = (unsigned char)c;
 		fail_at(in.line, token_col(), "expected an integer, found %s", quoted(&sep, 1));
@@ -772,7 +841,8 @@ static case_read read_table(bool fit)
 			if (ch == '\n')
 				take();
 			else if (ch >= 0)
-				fail_at(in.line, cursor_col(), "expected a line's end after a carriage return");
+				fail_at(in.line, cursor_col(),
+					"expected a line's end after a carriage return");
 			continue;
 		}
 		if (header && !(ch == '+' || ch == '-' || (ch >= '0' && ch <= '9'))) {

@@ -11,6 +11,15 @@
 namespace
 {
 
+// N lines of a key and its output, the keys from FIRST up.
+std::string lines(int n, int first)
+{
+	std::string t;
+	for (int i = 0; i < n; i++)
+		t += std::to_string(first + i) + " " + std::to_string(i) + "\n";
+	return t;
+}
+
 // The case "1 5 7" padded with blanks to LEN bytes.
 std::string p57in(size_t len)
 {
@@ -159,29 +168,61 @@ TEST(Errors, BadInput)
 		 "<stdin>:1:5: expected an integer, found \"1234,567\", which holds a comma: for a "
 		 "table of key,output lines, run with --table; else separate the numbers with "
 		 "blanks"},
-		// Counts above the table: a case too long, or a number taken for a
-		// count where one is missing or one before it is too small.
-		{"112 pairs", "1 5 7\n\n112 1 1", p57,
+		// Counts above the table. Followed by the pairs they count: a case
+		// too long.
+		{"112 pairs", "1 5 7\n\n112 " + lines(112, 1), p57,
 		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit without --fit: run with --fit "
 		 "for one program of up to 8254 pairs; if 112 is not a count, case 1's count at 1:1 "
 		 "is too small or case 2's count is missing"},
-		{"a count too small, then a key", "1 5 7\n2 5 7 3 1 503 9 0",
-		 p57 + head + step(1005, 998) + step(1003, 1002) + tail,
-		 "<stdin>:2:11: case 3 has 503 pairs; at most 111 fit without --fit: run with --fit "
-		 "for one program of up to 8254 pairs; if 503 is not a count, case 2's count at 2:1 "
-		 "is too small or case 3's count is missing"},
-		{"8254 pairs", "8254", "",
+		{"8254 pairs", "8254\n" + lines(8254, 1), "",
 		 "<stdin>:1:1: case 1 has 8254 pairs; at most 111 fit without --fit: run with --fit "
 		 "for one program of up to 8254 pairs; if 8254 is not a count, case 1's count is "
 		 "missing"},
-		{"8255 pairs", "8255", "",
+		{"8255 pairs", "8255\n" + lines(8255, 1), "",
 		 "<stdin>:1:1: case 1 has 8255 pairs; at most 111 fit without --fit and 8254 with "
 		 "it: split a case that long into cases of 8254 pairs or fewer and run with --fit; "
 		 "if 8255 is not a count, case 1's count is missing"},
+		// Not followed by them: a number taken for a count where one is
+		// missing or one before it is too small.
+		{"a count too small, then a count", "1 5 7\n\n112 1 1", p57,
+		 "<stdin>:3:1: case 1's count at 1:1 is too small or case 2's count is missing: 112, "
+		 "taken for a count, is followed by 2 integers, not 112 pairs"},
+		{"a count too small, then a key", "1 5 7\n2 5 7 3 1 503 9 0",
+		 p57 + head + step(1005, 998) + step(1003, 1002) + tail,
+		 "<stdin>:2:11: case 2's count at 2:1 is too small or case 3's count is missing: 503, "
+		 "taken for a count, is followed by 2 integers, not 503 pairs"},
+		{"a count missing, one pair short", "8254\n" + lines(8253, 1) + "1\n", "",
+		 "<stdin>:1:1: case 1's count is missing: 8254, taken for a count, is followed by "
+		 "16507 integers, not 8254 pairs"},
 		{"largest count", "2147483647", "",
-		 "<stdin>:1:1: case 1 has 2147483647 pairs; at most 111 fit without --fit and 8254 "
-		 "with it: split a case that long into cases of 8254 pairs or fewer and run with "
-		 "--fit; if 2147483647 is not a count, case 1's count is missing"},
+		 "<stdin>:1:1: case 1's count is missing: 2147483647, taken for a count, is followed "
+		 "by 0 integers, not 2147483647 pairs"},
+		{"a count missing, up to a token that is no integer", "500 1 2\n3 4 x 5", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 4 "
+		 "integers, not 500 pairs"},
+		// The first number of an input whose lines hold two each: a table.
+		{"a table", "439563 3\n439570 1\n\n5 2\n", "",
+		 "<stdin>:1:1: the input looks like a table of 3 lines of a key and its output, not "
+		 "a case of 439563 pairs: run with --table"},
+		{"a table with CR LF and no last line's end", "200 1\r\n2 3", "",
+		 "<stdin>:1:1: the input looks like a table of 2 lines of a key and its output, not "
+		 "a case of 200 pairs: run with --table"},
+		{"a table of 112 lines", lines(112, 1000), "",
+		 "<stdin>:1:1: the input looks like a table of 112 lines of a key and its output, "
+		 "not a case of 1000 pairs: run with --fit --table"},
+		{"a table of 8255 lines", lines(8255, 9000), "",
+		 "<stdin>:1:1: the input looks like a table of 8255 lines of a key and its output, "
+		 "not a case of 9000 pairs: split it into tables of 8254 lines or fewer and run "
+		 "with --fit --table"},
+		{"a table with its final 0", "439563 3\n439570 1\n0\n", "",
+		 "<stdin>:1:1: case 1's count is missing: 439563, taken for a count, is followed by "
+		 "4 integers, not 439563 pairs"},
+		{"a table after a case", "1 5 7\n439563 3\n439570 1\n", p57,
+		 "<stdin>:2:1: case 1's count at 1:1 is too small or case 2's count is missing: "
+		 "439563, taken for a count, is followed by 3 integers, not 439563 pairs"},
+		{"three numbers on a line", "439563 3\n439570 1 2\n", "",
+		 "<stdin>:1:1: case 1's count is missing: 439563, taken for a count, is followed by "
+		 "4 integers, not 439563 pairs"},
 		// Values that leave 32 bits in the arithmetic.
 		{"key at the top", "1 2147483647 0 0", "",
 		 "<stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when shifted "

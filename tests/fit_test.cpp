@@ -119,7 +119,10 @@ std::string long_case(std::mt19937 &rng, int n, const std::string &kind)
 	for (int i = 0; i < n; i++) {
 		long long key = kind == "ids" ? 100000 + i : (int)rng();
 		long long out = kind == "hash" ? rng() % 8 : kind == "ids" ? i : (int)rng();
-		text.append(std::to_string(key)).append(" ").append(std::to_string(out)).append("\n");
+		text.append(std::to_string(key))
+			.append(" ")
+			.append(std::to_string(out))
+			.append("\n");
 	}
 	return text;
 }
@@ -130,6 +133,13 @@ TEST(Fit, Table)
 	// A fitted program's prologue: it adds S, in one "NUM" where it can.
 	auto add = [](long long s) { return num(s, "ADD"); };
 	const std::string big = num(INT_MIN, "SUB"); // adds 2^31
+	// Lines of a key and its output, to follow a first line: 111, and 8254.
+	std::string table111, table;
+	for (int i = 0; i < 8254; i++) {
+		table += std::to_string(100000 + i) + " " + std::to_string(i % 8) + "\n";
+		if (i == 110)
+			table111 = table;
+	}
 	struct {
 		const char *name;
 		std::string input;
@@ -314,10 +324,18 @@ TEST(Fit, Table)
 		// fitted.
 		{"a long case leaves its slots holding their outputs",
 		 "3 9 1 8 2 7 3\n" + long_case(rng, 112, "ids") + "1 -1005 -5\n0", "", 0, ""},
-		{"8255 pairs: refused", "8255\n0", "", 1,
+		{"8255 pairs: refused", long_case(rng, 8255, "hash") + "0", "", 1,
 		 "mapgen: <stdin>:1:1: case 1 has 8255 pairs; at most 8254 fit with --fit: split a "
 		 "case that long into cases of 8254 pairs or fewer; if 8255 is not a count, case 1's "
 		 "count is missing\n"},
+		{"a table of 8255 lines, its first key taken for a count", "9000 1\n" + table, "",
+		 1,
+		 "mapgen: <stdin>:1:1: the input looks like a table of 8255 lines of a key and its "
+		 "output, not a case of 9000 pairs: split it into tables of 8254 lines or fewer and "
+		 "run with --fit --table\n"},
+		{"a table of 112 lines: --table, as --fit is there", "9000 1\n" + table111, "", 1,
+		 "mapgen: <stdin>:1:1: the input looks like a table of 112 lines of a key and its "
+		 "output, not a case of 9000 pairs: run with --table\n"},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name + std::string(": ") + c.input.substr(0, 200));
@@ -398,7 +416,8 @@ TEST(Fit, RightOnRandomStreams)
 		// INT_MAX - 1000 and multipliers outside 32 bits.
 		bool refusals = round % 2;
 		Stream st = random_stream(rng, 40, refusals);
-		if (round % 4 == 3) { // from a generator of their own: the streams stay as they were
+		if (round % 4 ==
+		    3) { // from a generator of their own: the streams stay as they were
 			const char *kind[] = {"hash", "ids", "wide"};
 			int n = 112 + (int)(long_rng() % 2400);
 			std::string text = long_case(long_rng, n, kind[round / 4 % 3]);
@@ -461,11 +480,10 @@ TEST(Fit, RightOnRandomStreams)
 	}
 	std::cout << "the longest general program for its pairs: " << longest << " lines for "
 		  << longest_n << " pairs\n";
-	for (const char *kind :
-	     {"plain kept", "fitted", "general, all outputs equal",
-	      "general, the shift stage, tests", "general, the residue stage",
-	      "general, the residue stage, tests", "in a stream that a plain run refuses",
-	      "longer than 111 pairs"}) {
+	for (const char *kind : {"plain kept", "fitted", "general, all outputs equal",
+				 "general, the shift stage, tests", "general, the residue stage",
+				 "general, the residue stage, tests",
+				 "in a stream that a plain run refuses", "longer than 111 pairs"}) {
 		std::cout << counts[kind] << " cases: " << kind << "\n";
 		EXPECT_GT(counts[kind], 0) << kind;
 	}

@@ -81,6 +81,41 @@ TEST(Stream, AnswersEachCaseBeforeWaitingForMore)
 	close(err[0]);
 }
 
+TEST(Stream, RefusesACaseTooLongOnceItsPairsAreSent)
+{
+	// To tell a case too long from a count that is missing, the tool reads
+	// on to the pairs that the count counts, but no further: a coprocess
+	// that sends them and waits hears why, before it closes the pipe.
+	int to[2], err[2];
+	ASSERT_EQ(pipe(to), 0);
+	ASSERT_EQ(pipe(err), 0);
+	std::vector<std::string> cmd = command({});
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		dup2(to[0], 0);
+		dup2(err[1], 2);
+		for (int fd : {to[0], to[1], err[0], err[1]})
+			close(fd);
+		exec_command(cmd);
+	}
+	close(to[0]);
+	close(err[1]);
+	std::string text = "200\n";
+	for (int i = 0; i < 200; i++)
+		text += std::to_string(i) + " 1\n";
+	ASSERT_EQ(write(to[1], text.data(), text.size()), (ssize_t)text.size());
+	const std::string want = "mapgen: <stdin>:1:1: case 1 has 200 pairs; at most 111 fit "
+				 "without --fit: run with --fit for one program of up to 8254 "
+				 "pairs; if 200 is not a count, case 1's count is missing\n";
+	EXPECT_EQ(read_for(err[0], want.size(), 10), want);
+	close(to[1]);
+	int st;
+	ASSERT_EQ(waitpid(pid, &st, 0), pid);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+	close(err[0]);
+}
+
 TEST(Stream, LeavesTheRestOfAFileToTheNextReader)
 {
 	struct {
