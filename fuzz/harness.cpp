@@ -6,7 +6,8 @@
 //   - standard output is byte for byte what the plain reading writes: the
 //     programs of the whole input, or of the cases before the bad one;
 //   - with 0, standard error is empty; with 1, it holds one line;
-//   - the layout changes nothing but the position in the message;
+//   - the layout changes nothing but the position in the message (and a
+//     table, whose lines hold two numbers each, one a line is not one);
 //   - --check changes nothing but lines about cases before that message,
 //     each ending with the word on --fit, and the status 0 to 3 where it
 //     wrote any;
@@ -313,8 +314,15 @@ void try_input(const std::string &input)
 	Outcome second = run_tool(relaid);
 	if (second.status != first.status || second.out != first.out)
 		broken("the layout changed the outcome");
-	if (message(second.err) != message(first.err))
+	// (But where the lines of the input, two numbers each, say that its
+	// first number is a table's first key: one a line, it is a count
+	// that is missing.)
+	if (first.err.find("looks like a table") != std::string::npos) {
+		if (second.err.find("count is missing: ") == std::string::npos)
+			broken("one a line, the tokens of a table are not a count that is missing");
+	} else if (message(second.err) != message(first.err)) {
 		broken("the layout changed the message");
+	}
 
 	// --check writes the same programs, and a line for each wrong one
 	// before any message of the run without it.

@@ -521,8 +521,10 @@ static following read_on(int64_t want, bool table)
 			return f;
 		}
 		on_line++;
-		if (++f.integers == want)
+		if (++f.integers == want) {
+			f.table = false; // the pairs that it counts follow: a count
 			return f;
+		}
 	}
 }
 

@@ -2,6 +2,7 @@
 // status 1, and every program before the fault kept whole.
 #include "support.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@ std::string lines(int n, int first)
 	for (int i = 0; i < n; i++)
 		t += std::to_string(first + i) + " " + std::to_string(i) + "\n";
 	return t;
+}
+
+// TEXT on one line.
+std::string one_line(std::string text)
+{
+	std::replace(text.begin(), text.end(), '\n', ' ');
+	return text;
 }
 
 // The case "1 5 7" padded with blanks to LEN bytes.
@@ -174,6 +182,10 @@ TEST(Errors, BadInput)
 		 "<stdin>:3:1: case 2 has 112 pairs; at most 111 fit without --fit: run with --fit "
 		 "for one program of up to 8254 pairs; if 112 is not a count, case 1's count at 1:1 "
 		 "is too small or case 2's count is missing"},
+		{"112 pairs on the count's line", one_line("112 " + lines(112, 1)), "",
+		 "<stdin>:1:1: case 1 has 112 pairs; at most 111 fit without --fit: run with --fit "
+		 "for one program of up to 8254 pairs; if 112 is not a count, case 1's count is "
+		 "missing"},
 		{"8254 pairs", "8254\n" + lines(8254, 1), "",
 		 "<stdin>:1:1: case 1 has 8254 pairs; at most 111 fit without --fit: run with --fit "
 		 "for one program of up to 8254 pairs; if 8254 is not a count, case 1's count is "
