@@ -590,7 +590,7 @@ bool is_prime(int64_t p)
 	int s = 0;
 	for (; d % 2 == 0; d /= 2)
 		s++;
-	for (uint64_t a : {2, 7, 61}) {
+	for (uint64_t a : {2u, 7u, 61u}) {
 		uint64_t x = 1;
 		for (uint64_t b = a, e = d; e > 0; e /= 2, b = b * b % q) // x = a^d mod q
 			if (e & 1)
