@@ -14,7 +14,9 @@
 //   - --fit writes what the plain reading writes as --fit and ends as it
 //     does, with 0 but on input outside the format, and every program it
 //     writes maps every key of its case right on the tests' machine; --fit
-//     --check writes the same and says nothing more (check_fit());
+//     --check writes the same and says nothing more; --short writes as many
+//     programs, each right, none longer than --fit's and --fit's where as
+//     long, and ends and says what --fit does (check_fit());
 //   - --table, with --fit and without, writes what the plain reading writes
 //     of the input read as a table, ends as it does, and says one line where
 //     it refuses it (check_table()).
@@ -150,15 +152,16 @@ void reset()
 // Runs the tool on INPUT, with --check if CHECKED, --fit if FITTED and
 // --table if TABLED.
 Outcome run_tool(const std::string &input, bool checked = false, bool fitted = false,
-		 bool tabled = false)
+		 bool tabled = false, bool shortest = false)
 {
-	static char name[] = "mapgen", check[] = "--check", fit[] = "--fit", table[] = "--table";
+	static char name[] = "mapgen", check[] = "--check", fit[] = "--fit", table[] = "--table",
+		    brief[] = "--short";
 	char *argv[5] = {name};
 	int argc = 1;
 	if (checked)
 		argv[argc++] = check;
 	if (fitted)
-		argv[argc++] = fit;
+		argv[argc++] = shortest ? brief : fit;
 	if (tabled)
 		argv[argc++] = table;
 	put_file(in_fd, input);
@@ -242,6 +245,15 @@ std::vector<Case> cases_of(const std::vector<std::string> &tokens)
 // with 0, but with 1 and its one message on input outside the format; every
 // program it writes maps every key of its case right on the tests' machine;
 // and --fit --check writes and says the same.
+// The programs in OUT, each up to its "END" and blank line.
+std::vector<std::string> programs_of(const std::string &out)
+{
+	std::vector<std::string> progs;
+	for (size_t at = 0, end; (end = out.find("END\n\n", at)) != std::string::npos; at = end + 5)
+		progs.push_back(out.substr(at, end + 5 - at));
+	return progs;
+}
+
 void check_fit(const std::string &input, const std::vector<std::string> &tokens)
 {
 	Outcome fitted = run_tool(input, false, true), model{0, "", ""};
@@ -258,6 +270,26 @@ void check_fit(const std::string &input, const std::vector<std::string> &tokens)
 	Outcome both = run_tool(input, true, true);
 	if (both.status != fitted.status || both.out != fitted.out || both.err != fitted.err)
 		broken("--fit --check writes or says other than --fit");
+
+	// --short: as --fit, but each program may be shorter.
+	Outcome brief = run_tool(input, false, true, false, true);
+	if (brief.status != fitted.status || brief.err != fitted.err)
+		broken("--short ends or says other than --fit");
+	auto fits = programs_of(fitted.out), briefs = programs_of(brief.out);
+	if (briefs.size() != fits.size())
+		broken("--short writes another number of programs than --fit");
+	for (size_t i = 0; i < briefs.size(); i++) {
+		auto lines = [](const std::string &p) { return std::count(p.begin(), p.end(), '\n'); };
+		if (lines(briefs[i]) > lines(fits[i]) ||
+		    (lines(briefs[i]) == lines(fits[i]) && briefs[i] != fits[i]))
+			broken("--short wrote a program longer than --fit's, or as long and another");
+		if (i < cases.size() && !mapping_fault(briefs[i], cases[i].pairs).empty())
+			broken("--short wrote a wrong program");
+	}
+	Outcome brief_both = run_tool(input, true, true, false, true);
+	if (brief_both.status != brief.status || brief_both.out != brief.out ||
+	    brief_both.err != brief.err)
+		broken("--short --check writes or says other than --short");
 }
 
 // --table, with --fit and without, writes what the plain reading writes of

@@ -112,8 +112,14 @@ fault run_unit(unit::kind op, const int *v, bool floor, int64_t *y, bool *inexac
 	case unit::BELOW:
 		f = run_lines<unit::BELOW>(v, floor, s, inexact, at);
 		break;
+	case unit::DIV:
+		f = run_lines<unit::DIV>(v, floor, s, inexact, at);
+		break;
+	case unit::COLLAPSE:
+		f = run_lines<unit::COLLAPSE>(v, floor, s, inexact, at);
+		break;
 	}
-	static_assert(KINDS == 6, "run_unit runs every kind");
+	static_assert(KINDS == 8, "run_unit runs every kind");
 	*y = s[0];
 	return f;
 }

@@ -131,23 +131,6 @@ void sort_largest_first(uint64_t *by, int n, const int *key)
 	sort_keys(by, n);
 }
 
-// A program as it is built: its units, or where UNITS is null, only the
-// count of its lines, so that two ways to build it can be weighed before
-// one is built.
-struct builder {
-	units *p;
-	int lines;
-
-	// Appends a unit of the kind OP with the numbers V, each proven a
-	// 32-bit value where it is made.
-	void add(unit::kind op, int64_t v0, int64_t v1 = 0, int64_t v2 = 0, int64_t v3 = 0)
-	{
-		lines += unit_lines(op);
-		if (p)
-			p->u[p->len++] = {op, {number(v0), number(v1), number(v2), number(v3)}};
-	}
-};
-
 // A prologue that adds S, from 0 to 2^32 - 1: one "NUM" where it can hold
 // it; else 2^31 as "NUM -2147483648", "SUB", and then the rest, if any.
 void add_shift(builder &p, int64_t s)
@@ -364,12 +347,7 @@ template <class M> int64_t residue(int x, M p)
 	return r < 0 ? r + p : r;
 }
 
-// The keys of a case, each once, in order, with the output of its first
-// pair.
-struct distinct_keys {
-	int count;
-	int key[NMAX], out[NMAX];
-};
+} // namespace
 
 distinct_keys distinct(int n, const int *key, const int *out)
 {
@@ -386,6 +364,9 @@ distinct_keys distinct(int n, const int *key, const int *out)
 		}
 	return k;
 }
+
+namespace
+{
 
 // The residue stage: the modulus, the divisor and the addend of its
 // prologue, and the residues of the keys, smallest first, each with the
@@ -453,13 +434,14 @@ bool parts(residues &r, const distinct_keys &k, int64_t p)
 
 // The modulus for the distinct keys K of a case of N pairs: the first that
 // serves and parts the keys, from the start (see the top of the file) up to
-// PMAX, and then from 65537 on. For a case of CAP pairs or fewer the search
-// starts at 65537 and ends by 135743.
-residues find_residues(int n, const distinct_keys &k)
+// PMAX, and then from 65537 on (or the first that does after AFTER, in that
+// order). For a case of CAP pairs or fewer the search starts at 65537 and
+// ends by 135743.
+residues find_residues(int n, const distinct_keys &k, int64_t after = 0)
 {
 	residues r;
 	const int64_t start = n > CAP ? std::max<int64_t>(65537, 8 * (int64_t)n * n) : 65537;
-	for (r.p = next_room(start);; r.p = next_room(r.p + 1))
+	for (r.p = next_room(after > 0 ? after + 1 : start);; r.p = next_room(r.p + 1))
 		if (is_prime(r.p) && parts(r, k, r.p))
 			break;
 	r.d = divisor_for(r.p);
@@ -522,14 +504,20 @@ void add_constant(builder &p, int64_t y)
 		p.add(unit::ADD, y);
 }
 
-// The residue stage's labels, peel and decoder.
-void add_residue_stage(builder &p, const residues &r, const labels &ls, const layout &l,
-		       const outputs &os)
+// The residue stage's prologue, which makes the labels.
+void add_residue_prologue(builder &p, const residues &r)
 {
 	p.add(unit::STEP, r.d, r.p);
 	p.add(unit::ADD, r.k);
 	p.add(unit::STEP, r.p, r.p);
 	p.add(unit::ADD, TWO31 - r.p);
+}
+
+// The residue stage's labels, peel and decoder.
+void add_residue_stage(builder &p, const residues &r, const labels &ls, const layout &l,
+		       const outputs &os)
+{
+	add_residue_prologue(p, r);
 	add_peel(p, ls, l, os);
 	add_decoder(p, l, os);
 }
@@ -563,7 +551,7 @@ void add_general(builder &p, int n, const int *key, const int *out, const measur
 	layout ls;
 	if (spread < INT_MAX && lay_out(ls, os, INT_MAX - spread)) {
 		const labels by_shift = shift_labels(k, s);
-		builder shift{nullptr, 0}, residue{nullptr, 0};
+		builder shift{nullptr, 0, 0}, residue{nullptr, 0, 0};
 		add_shift_stage(shift, s, by_shift, ls, os);
 		add_residue_stage(residue, r, by_residue, lr, os);
 		if (shift.lines <= residue.lines)
@@ -573,6 +561,47 @@ void add_general(builder &p, int n, const int *key, const int *out, const measur
 }
 
 } // namespace
+
+bool shift_stage(int n, const int *key, const int *out, labelled &l)
+{
+	const distinct_keys k = distinct(n, key, out);
+	const int64_t s = (int64_t)INT_MAX - k.key[k.count - 1];
+	if ((int64_t)k.key[k.count - 1] - k.key[0] >= INT_MAX)
+		return false;
+	builder b{l.prologue, 0, 0};
+	if (s != 0)
+		add_shift(b, s);
+	l.len = b.len;
+	l.count = k.count;
+	for (int i = 0; i < k.count; i++)
+		l.label[i] = number(k.key[i] + s), l.out[i] = k.out[i];
+	return true;
+}
+
+void residue_stage(int n, const int *key, const int *out, labelled &l, int tries)
+{
+	const distinct_keys k = distinct(n, key, out);
+	residues r = find_residues(n, k), next = r;
+	auto runs = [](const labels &ls) {
+		int count = 1;
+		for (int i = 1; i < ls.count; i++)
+			count += ls.out[i] != ls.out[i - 1];
+		return count;
+	};
+	labels ls = residue_labels(r);
+	for (int t = 1, fewest = runs(ls); t < tries && fewest > 1; t++) {
+		next = find_residues(n, k, next.p);
+		const labels more = residue_labels(next);
+		if (runs(more) < fewest)
+			fewest = runs(more), r = next, ls = more;
+	}
+	builder b{l.prologue, 0, 0};
+	add_residue_prologue(b, r);
+	l.len = b.len;
+	l.count = ls.count;
+	for (int i = 0; i < ls.count; i++)
+		l.label[i] = ls.label[ls.count - 1 - i], l.out[i] = ls.out[ls.count - 1 - i];
+}
 
 // Trial division by 2 to 63 settles P below 64 * 64 and passes over most
 // composites; the rest take the Miller-Rabin test to the bases 2, 7 and
@@ -622,10 +651,10 @@ measure measure_case(int n, const int *key, const int *out)
 units fit_program(int n, const int *key, const int *out, const measure &m)
 {
 	units p;
-	p.len = 0;
-	builder b{&p, 0};
+	builder b{p.u, 0, 0};
 	if (!add_fitted(b, n, key, out, m))
 		add_general(b, n, key, out, m);
+	p.len = b.len;
 	return p;
 }
 

@@ -1,5 +1,5 @@
-// The command line: --fit, --check, --table, --help (or -h) and --version,
-// and no operands.
+// The command line: --fit, --short, --check, --table, --help (or -h) and
+// --version, and no operands.
 #include "options.h"
 
 #include <getopt.h>
@@ -9,8 +9,8 @@
 #endif
 
 static const char help[] =
-	"Usage: mapgen [--fit] [--check] < CASES > PROGRAMS\n"
-	"       mapgen [--fit] [--check] --table < TABLE > PROGRAM\n"
+	"Usage: mapgen [--fit | --short] [--check] < CASES > PROGRAMS\n"
+	"       mapgen [--fit | --short] [--check] --table < TABLE > PROGRAM\n"
 	"Read cases of key/output pairs from standard input and write, for each\n"
 	"case, a program for a small stack machine that maps each key of the case\n"
 	"to its output (a key given twice, to its first pair's). A case is a count\n"
@@ -25,6 +25,10 @@ static const char help[] =
 	"      --fit      write a right program for every case: the plain one\n"
 	"                 where it is right, else one fitted to the case; a\n"
 	"                 case of up to 8254 pairs gets one program\n"
+	"      --short    as --fit, but where a shorter right program follows the\n"
+	"                 structure of the case (ranges of keys with one output,\n"
+	"                 runs where the output is the key plus a constant, an\n"
+	"                 output that is a*key+b), write that one\n"
 	"      --table    read the input as one case, a pair a line: a key and its\n"
 	"                 output, separated by blanks or tabs or by one comma or\n"
 	"                 semicolon, as a CSV file has them; blank lines, and a\n"
@@ -59,6 +63,7 @@ options parse_options(int argc, char **argv)
 	static const option longs[] = {{"check", no_argument, nullptr, 'c'},
 				       {"fit", no_argument, nullptr, 'f'},
 				       {"help", no_argument, nullptr, 'h'},
+				       {"short", no_argument, nullptr, 's'},
 				       {"table", no_argument, nullptr, 't'},
 				       {"version", no_argument, nullptr, 'v'},
 				       {}};
@@ -74,6 +79,9 @@ options parse_options(int argc, char **argv)
 			break;
 		case 'f':
 			opt.fit = true;
+			break;
+		case 's':
+			opt.fit = opt.shortest = true;
 			break;
 		case 't':
 			opt.table = true;

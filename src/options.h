@@ -3,7 +3,8 @@
 #pragma once
 
 struct options {
-	bool fit, check;     // --fit, --check
+	bool fit, check;     // --fit (or --short), --check
+	bool shortest;       // --short
 	bool table;          // --table
 	const char *answer;  // what --help or --version prints before mapgen exits
 	const char *operand; // the first operand, which mapgen refuses

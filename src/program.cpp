@@ -30,6 +30,7 @@
 #include "check.h"
 #include "fit.h"
 #include "options.h"
+#include "short.h"
 #include "sort.h"
 
 // Bytes of input read at a time; any size from 1 up gives the same output
@@ -1095,11 +1096,17 @@ static void put_units(const units &p)
 		case unit::BELOW:
 			o = put_unit<unit::BELOW>(o, u.v);
 			break;
+		case unit::DIV:
+			o = put_unit<unit::DIV>(o, u.v);
+			break;
+		case unit::COLLAPSE:
+			o = put_unit<unit::COLLAPSE>(o, u.v);
+			break;
 		}
 	}
 	out.len = (size_t)(put(o, EPILOGUE) - out.buf);
 }
-static_assert(KINDS == 6, "put_units writes every kind");
+static_assert(KINDS == 8, "put_units writes every kind");
 
 // Writes the plain program of the case at o, its prologue, which adds the
 // key shift, the steps in steps and the epilogue, and returns its end.
@@ -1187,15 +1194,47 @@ struct verdict {
 	char why[MSGMAX - 64]; // and room in the message for what goes before it
 };
 
-// Writes the fitted or general program of the case, whose measure is M, in
-// place of a plain program that is wrong or refused; with CHECK, judges it.
-[[gnu::noinline]] static void write_fitted(bool check, const measure &m, verdict &v)
+// Writes U, a program of --fit or --short for the case; with CHECK, judges
+// it.
+static void write_units(bool check, const units &u, verdict &v)
 {
-	const units u = fit_program(n, as_read.key, outputs(), m);
 	put_units(u);
 	v.fitted = true;
 	if (check)
 		v.pair = check_units(n, as_read.key, outputs(), u, v.why, sizeof v.why);
+}
+
+// The lines of the program U, "END" included.
+static int lines_of(const units &u)
+{
+	int lines = 1;
+	for (int i = 0; i < u.len; i++)
+		lines += unit_lines(u.u[i].op);
+	return lines;
+}
+
+// Writes the fitted or general program of the case, whose measure is M, in
+// place of a plain program that is wrong or refused, or with SHORTEST a
+// shorter program of --short where there is one; with CHECK, judges it.
+[[gnu::noinline]] static void write_fitted(bool check, bool shortest, const measure &m, verdict &v)
+{
+	const units u = fit_program(n, as_read.key, outputs(), m);
+	units s;
+	write_units(check,
+		    shortest && short_program(n, as_read.key, outputs(), lines_of(u), s) ? s : u,
+		    v);
+}
+
+// Writes the program of --short for the case in place of its right plain
+// program, where it has one shorter than that; false where not.
+[[gnu::noinline]] static bool write_short(bool check, verdict &v)
+{
+	units s;
+	const int plain = unit_lines(unit::ADD) + n * unit_lines(unit::STEP) + 1;
+	if (!short_program(n, as_read.key, b, plain, s))
+		return false;
+	write_units(check, s, v);
+	return true;
 }
 
 // The second stage: decides the case's program and writes it, once. That
@@ -1205,9 +1244,12 @@ struct verdict {
 // gets a program of --fit in its place. A refused case gets no steps: its
 // slots take their outputs, as a right program leaves them, and indexx
 // stays as the case found it; one whose steps map a key wrong leaves them
-// as its steps did. Nothing of the case is written before its program is
-// decided, so a run that a plain case ends leaves nothing of it behind.
-// With --check, it hands back what is wrong with the program written.
+// as its steps did. With --short, which is --fit in all but this, a
+// program of --short takes the place of the one --fit writes where it is
+// shorter; the tables go as with --fit. Nothing of the case is written
+// before its program is decided, so a run that a plain case ends leaves
+// nothing of it behind. With --check, it hands back what is wrong with the
+// program written.
 static verdict write_program(const options &opt, bool refused)
 {
 	verdict v;
@@ -1223,7 +1265,8 @@ static verdict write_program(const options &opt, bool refused)
 		v.pair = check_program(n, as_read.key, b, steps, opt.fit ? nullptr : v.why,
 				       opt.fit ? 0 : sizeof v.why);
 	if (stepped && (!opt.fit || v.pair < 0)) {
-		out.len = (size_t)(put_plain(out.buf + out.len) - out.buf);
+		if (!(opt.shortest && n > 0 && write_short(opt.check, v)))
+			out.len = (size_t)(put_plain(out.buf + out.len) - out.buf);
 		return v;
 	}
 	// A case a plain run refuses leaves its slots as a right program would;
@@ -1232,7 +1275,7 @@ static verdict write_program(const options &opt, bool refused)
 		for (int i = 0; i < std::min<int>(n, CAP); i++)
 			a[i] = b[i];
 	v.pair = -1;
-	write_fitted(opt.check, m, v);
+	write_fitted(opt.check, opt.shortest, m, v);
 	return v;
 }
 
@@ -1281,7 +1324,8 @@ static options read_options(int argc, char **argv)
 			     strspn(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 					  "0123456789._/+-") == strlen(name);
 		message("mapgen: unexpected argument %s; to read cases from a file: mapgen%s%s%s < %s",
-			quoted((const unsigned char *)name, strlen(name)), opt.fit ? " --fit" : "",
+			quoted((const unsigned char *)name, strlen(name)),
+			opt.shortest ? " --short" : opt.fit ? " --fit" : "",
 			opt.check ? " --check" : "", opt.table ? " --table" : "",
 			plain ? name : "FILE");
 	}

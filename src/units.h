@@ -28,11 +28,13 @@ struct step {
 //   STEP x y              v - (v / x) * y
 //   ABOVE x q q1 z        v + ((v / x + q) / q1) * z
 //   BELOW x q q1 z        v - ((v / x + q) / q1) * z
+//   DIV x                 v / x
+//   COLLAPSE x e one      v / ((v / x) * e + one)
 // The plain program is an ADD of SHIFT and a STEP a pair. fit.cpp says why
 // ABOVE, with q1 = q + 1, adds z just where v >= x, and BELOW takes z off
-// just where v <= x.
+// just where v <= x; short.cpp, what COLLAPSE, with one = 1, does.
 struct unit {
-	enum kind : int { ADD, SUB, MUL, STEP, ABOVE, BELOW } op;
+	enum kind : int { ADD, SUB, MUL, STEP, ABOVE, BELOW, DIV, COLLAPSE } op;
 	int v[4];
 };
 
@@ -43,9 +45,11 @@ inline constexpr const char *KIND_TEXT[] = {
 	"DUP\nNUM \1\nDIV\nNUM \2\nMUL\nSUB\n",
 	"DUP\nNUM \1\nDIV\nNUM \2\nADD\nNUM \3\nDIV\nNUM \4\nMUL\nADD\n",
 	"DUP\nNUM \1\nDIV\nNUM \2\nADD\nNUM \3\nDIV\nNUM \4\nMUL\nSUB\n",
+	"NUM \1\nDIV\n",
+	"DUP\nNUM \1\nDIV\nNUM \2\nMUL\nNUM \3\nADD\nDIV\n",
 };
 inline constexpr int KINDS = sizeof KIND_TEXT / sizeof *KIND_TEXT;
-static_assert(KINDS == unit::BELOW + 1, "a text for each kind");
+static_assert(KINDS == unit::COLLAPSE + 1, "a text for each kind");
 
 // The lines of each kind of unit, and the numbers it writes: counted in
 // its text once, as the program is built.
@@ -156,9 +160,27 @@ inline int number(int64_t v)
 
 // A program of --fit, as its units: a prologue of at most four, a step for
 // each pair (or each key), and at most one unit more than the case has
-// pairs after them; then "END".
+// pairs after them; then "END". A program of --short is shorter.
 enum { UNITMAX = 4 + NMAX + 1 + NMAX };
 struct units {
 	int len;
 	unit u[UNITMAX];
+};
+
+// A program as it is built: its units go to U, or where U is null, only
+// their lines are counted, so that ways to build it can be weighed before
+// one is built.
+struct builder {
+	unit *u;
+	int len, lines;
+
+	// Appends a unit of the kind OP with the numbers V, each proven a
+	// 32-bit value where it is made.
+	void add(unit::kind op, int64_t v0, int64_t v1 = 0, int64_t v2 = 0, int64_t v3 = 0)
+	{
+		lines += unit_lines(op);
+		if (u)
+			u[len] = {op, {number(v0), number(v1), number(v2), number(v3)}};
+		len++;
+	}
 };

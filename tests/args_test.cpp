@@ -1,4 +1,4 @@
-// The command line: three options, no operands.
+// The command line: its options, and no operands.
 #include "support.hpp"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 namespace
 {
 
-const std::string help_first = "Usage: mapgen [--fit] [--check] < CASES > PROGRAMS\n";
+const std::string help_first = "Usage: mapgen [--fit | --short] [--check] < CASES > PROGRAMS\n";
 const std::string version = "mapgen " MAPGEN_VERSION "\n"
 			    "Copyright (C) 2026 the mapgen developers.\n"
 			    "License MIT: <https://opensource.org/licenses/MIT>.\n"
@@ -55,6 +55,15 @@ TEST(Arguments, Table)
 		{{"--fit", "--check", "--"}, 0, p57, ""},
 		{{"--", "--fit"}, 2, "", refused("--fit")},
 		{{"--fit=1"}, 2, "", "mapgen: option '--fit' doesn't allow an argument\n" + hint},
+		// --short writes the shortest right program it finds: here
+		// key + 2.
+		{{"--short"}, 0, "NUM 2\nADD\nEND\n\n", ""},
+		{{"--sh", "--check"}, 0, "NUM 2\nADD\nEND\n\n", ""},
+		{{"--short", "cases.txt"}, 2, "", refused("cases.txt", "cases.txt", " --short")},
+		{{"cases.txt", "--fit", "--short", "--ta"},
+		 2,
+		 "",
+		 refused("cases.txt", "cases.txt", " --short --table")},
 		// Operands are refused, also after a lone "--"; options count
 		// wherever they stand before it.
 		{{"cases.txt"}, 2, "", refused("cases.txt", "cases.txt")},
@@ -107,7 +116,7 @@ TEST(Arguments, Table)
 			EXPECT_EQ(got, c.out);
 			EXPECT_EQ(slurp(err), c.err);
 			// Refused or answered: the input is not touched.
-			if (c.out != p57) {
+			if (c.status == 2 || c.out == help_first || c.out == version) {
 				EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);
 			}
 			for (int fd : {in, out, err})

@@ -38,8 +38,16 @@ std::string text_of(const units &p)
 			break;
 		case unit::ABOVE:
 		case unit::BELOW:
-			t += "DUP\n" + num(u.v[0], "DIV") + num(u.v[1], "ADD") + num(u.v[2], "DIV") +
-			     num(u.v[3], "MUL") + (u.op == unit::ABOVE ? "ADD\n" : "SUB\n");
+			t += "DUP\n" + num(u.v[0], "DIV") + num(u.v[1], "ADD") +
+			     num(u.v[2], "DIV") + num(u.v[3], "MUL") +
+			     (u.op == unit::ABOVE ? "ADD\n" : "SUB\n");
+			break;
+		case unit::DIV:
+			t += num(u.v[0], "DIV");
+			break;
+		case unit::COLLAPSE:
+			t += "DUP\n" + num(u.v[0], "DIV") + num(u.v[1], "MUL") +
+			     num(u.v[2], "ADD") + "DIV\n";
 			break;
 		}
 	}

@@ -1,0 +1,316 @@
+// --short: each construction's text on a small case, and every program of
+// --short right on both machines of the tests and never longer than the one
+// --fit writes for the same case, over families of cases that call for
+// each construction.
+#include "machine.hpp"
+#include "support.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+
+namespace
+{
+
+std::string num(long long v, const char *op)
+{
+	return "NUM " + std::to_string(v) + "\n" + op + "\n";
+}
+
+std::string collapse(long long l, long long e)
+{
+	return "DUP\n" + num(l, "DIV") + num(e, "MUL") + num(1, "ADD") + "DIV\n";
+}
+
+// The input of one case of PAIRS, then the count 0.
+std::string input_of(const Pairs &pairs)
+{
+	return case_line(pairs) + "\n0\n";
+}
+
+// The lines of a program, "END" included.
+long long lines_in(const std::string &program)
+{
+	return std::count(program.begin(), program.end(), '\n') - 1;
+}
+
+// PAIRS of the keys FROM to TO - 1, each mapped by F.
+template <class F> Pairs keys(int from, int to, F f)
+{
+	Pairs p;
+	for (int k = from; k < to; k++)
+		p.emplace_back(k, f(k));
+	return p;
+}
+
+TEST(Short, Table)
+{
+	const long long top = INT_MAX;
+	const std::string end = "END\n\n";
+	// Hash values, five to 0 and five to 1.
+	const Pairs hashed = {{-1499591369, 0}, {154112043, 1},  {355571805, 0},  {-1986441000, 1},
+			      {-351447909, 0},  {-324187610, 0}, {1921781853, 0}, {-443753964, 0},
+			      {1539610315, 1},  {-347295166, 0}};
+	struct {
+		const char *name;
+		Pairs pairs;
+		std::string out;
+	} cases[] = {
+		{"every output its key: END alone", {{5, 5}, {-7, -7}, {100, 100}}, end},
+		{"one output, where the plain program is right and longer",
+		 {{5, 9}, {-7, 9}, {100, 9}},
+		 num(0, "MUL") + num(9, "ADD") + end},
+		{"key + 2", {{5, 7}}, num(2, "ADD") + end},
+		{"key + 2^31 + 5: the keys below 0, 2^31 first",
+		 {{INT_MIN, 5}, {-10, 2147483643}},
+		 num(INT_MIN, "SUB") + num(5, "ADD") + end},
+		{"key + 2^31", {{INT_MIN, 0}, {-10, 2147483638}}, num(INT_MIN, "SUB") + end},
+		{"2 * key + 1", {{1, 3}, {2, 5}, {7, 15}}, num(2, "MUL") + num(1, "ADD") + end},
+		// Labels key + S, S = INT_MAX - 19; blocks from the highest
+		// segment down park each label at its output less 100, the
+		// least; ADD 100.
+		{"affine runs: a block each",
+		 keys(0, 20, [](int k) { return k < 10 ? k + 100 : k + 500; }),
+		 num(top - 19, "ADD") + step(top - 9, top - 19 - 400) + step(top - 19, top - 19) +
+			 num(100, "ADD") + end},
+		// The middle run, of one output, collapses to 0 (D = its largest
+		// label + 1); the others are affine.
+		{"an affine run, a run of one output and an affine run",
+		 keys(0, 30, [](int k) { return k < 10   ? k + 5
+						: k < 20 ? 3
+							 : k - 7; }),
+		 num(top - 29, "ADD") + step(top - 9, top - 29 + 10) +
+			 collapse(top - 19, top - 10) + step(top - 29, top - 29 - 2) +
+			 num(3, "ADD") + end},
+		// Character classes of 0..110: each class a window of 48 (the
+		// widest), its code the class itself: no tail.
+		{"ranges to classes 0 to 5: windows whose codes are the outputs",
+		 keys(0, 111,
+		      [](int k) {
+			      return k < 48   ? 0
+				     : k < 58 ? 1
+				     : k < 65 ? 2
+				     : k < 91 ? 3
+				     : k < 97 ? 4
+					      : 5;
+		      }),
+		 num(top - 110, "ADD") + step(top - 13, top - 13 - 5 * 48) +
+			 step(top - 19, top - 19 - 4 * 48) + step(top - 45, top - 45 - 3 * 48) +
+			 step(top - 52, top - 52 - 2 * 48) + step(top - 62, top - 62 - 48) +
+			 step(top - 110, top - 110) + num(48, "DIV") + end},
+		// Outputs 0, 1 and INT_MAX: windows 0, 1 and INT_MAX apart would
+		// not fit below the labels, so codes by rank (0 to 0, 2 to
+		// INT_MAX, 1 to 1), and --fit's program for code -> output, a
+		// general one whose ABOVE unit adds what INT_MAX lacks.
+		{"ranges to 0, INT_MAX, 1: windows, codes by rank",
+		 keys(0, 30, [](int k) { return k < 10   ? 0
+						: k < 20 ? INT_MAX
+							 : 1; }),
+		 num(top - 29, "ADD") + step(top - 9, top - 9 - 10) +
+			 step(top - 19, top - 19 - 20) + step(top - 29, top - 29) + num(10, "DIV") +
+			 num(top - 2, "ADD") + step(top, top - 2) + step(top - 1, top - 2) +
+			 step(top - 2, top - 2) + "DUP\n" + num(2, "DIV") + num(1073741824, "ADD") +
+			 num(1073741825, "DIV") + num(top - 2, "MUL") + "ADD\n" + end},
+		// Keys over the whole range: the residue stage, with the
+		// modulus (of the first 32 that part the keys) whose labels
+		// fall into the fewest runs of one output: two.
+		{"hash values to two categories: windows on residues", hashed,
+		 step(65553, 65551) + num(131072, "ADD") + step(65551, 65551) +
+			 num(2147418097, "ADD") + step(2147436925, 2147436925) +
+			 step(2147419709, 2147378983) + num(40726, "DIV") + end},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string in = input_of(c.pairs);
+		Result r = run(in, {"--short"});
+		EXPECT_TRUE(same_text(r.out, c.out));
+		EXPECT_EQ(mapping_fault(r.out, c.pairs), "");
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+	}
+}
+
+// A case of N pairs of the family KIND.
+Pairs family(std::mt19937 &rng, const std::string &kind, int n)
+{
+	auto any = [&] { return (int)rng(); };
+	auto below = [&](long long m) { return (int)(rng() % (unsigned long long)m); };
+	Pairs p;
+	if (kind == "ranges to classes" || kind == "ranges to wide outputs") {
+		// Up to 20 ranges of keys, each with an output.
+		int ranges = 1 + below(20);
+		std::vector<int> cut, out;
+		for (int i = 0; i < ranges; i++)
+			cut.push_back(below(100000)),
+				out.push_back(kind == "ranges to classes" ? below(8) : any());
+		std::sort(cut.begin(), cut.end());
+		for (int i = 0; i < n; i++) {
+			int k = below(100000);
+			p.emplace_back(k, out[std::upper_bound(cut.begin(), cut.end(), k) -
+					      cut.begin() - (k >= cut[0])]);
+		}
+	} else if (kind == "ranges spread almost to INT_MAX") {
+		// Keys from 0 to 10^6 in up to 5 ranges, half of them below 5000,
+		// each range of one output or of the key plus an offset, and a key
+		// at INT_MAX - 1001: labels from 1001 up, where a segment's
+		// largest must stay below twice its least.
+		int ranges = 1 + below(5);
+		std::vector<int> cut, out, affine;
+		for (int i = 0; i < ranges; i++)
+			cut.push_back(below(1000000)), out.push_back(1 + below(4)),
+				affine.push_back(below(2));
+		std::sort(cut.begin(), cut.end());
+		for (int i = 0; i < n; i++) {
+			int k = i == 0   ? 0
+				: i == 1 ? INT_MAX - 1001
+					 : below(i % 2 ? 5000 : 1000000);
+			long at = std::upper_bound(cut.begin(), cut.end(), k) - cut.begin();
+			at = at > 0 ? at - 1 : 0;
+			p.emplace_back(k, affine[at] && k < INT_MAX - 1001 ? k + out[at] : out[at]);
+		}
+	} else if (kind == "affine pieces") {
+		int pieces = 1 + below(6);
+		std::vector<int> cut, off;
+		for (int i = 0; i < pieces; i++)
+			cut.push_back(below(2000000) - 1000000),
+				off.push_back(below(2000000) - 1000000);
+		std::sort(cut.begin(), cut.end());
+		for (int i = 0; i < n; i++) {
+			int k = below(2000000) - 1000000;
+			long at = std::upper_bound(cut.begin(), cut.end(), k) - cut.begin();
+			p.emplace_back(k, k + off[at > 0 ? at - 1 : 0]);
+		}
+	} else if (kind == "identity, shifts and lines") {
+		const long long a = std::vector<long long>{1, 1, -1, 3, -1000}[below(5)];
+		const long long c = std::vector<long long>{0, 7, INT_MAX, INT_MIN, -5}[below(5)];
+		for (int i = 0; i < n; i++) {
+			long long k = below(200001) - 100000, y = a * k + (a == 1 ? c : c % 1000);
+			if (y >= INT_MIN && y <= INT_MAX)
+				p.emplace_back((int)k, (int)y);
+		}
+		if (p.empty())
+			p.emplace_back(0, 0);
+	} else if (kind == "constants") {
+		int y = below(3) ? below(1000) : any();
+		for (int i = 0; i < n; i++)
+			p.emplace_back(any(), y);
+	} else if (kind == "hash values to categories") {
+		int m = 2 + below(7);
+		for (int i = 0; i < n; i++)
+			p.emplace_back(any(), below(m));
+	} else if (kind == "the 32-bit ends") {
+		const int v[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
+		for (int i = 0; i < n; i++)
+			p.emplace_back(v[below(7)], v[below(7)]);
+	} else if (kind == "keys given again") {
+		for (int i = 0; i < n; i++)
+			p.emplace_back(below(12), below(3));
+	} else { // "anything"
+		for (int i = 0; i < n; i++)
+			p.emplace_back(any(), any());
+	}
+	return p;
+}
+
+TEST(Short, RightAndNoLongerThanFit)
+{
+	// Streams of cases of each family, and random streams of every kind
+	// (stale slots, negative counts, cases a plain run refuses): every
+	// program of --short maps every key of its case right on both
+	// machines, is no longer than --fit's for the case, and is --fit's
+	// where it is as long; --short --check writes the same and says
+	// nothing. Each family ends with a long case. Each way of writing a
+	// program must occur.
+	const char *kinds[] = {"ranges to classes",
+			       "ranges to wide outputs",
+			       "ranges spread almost to INT_MAX",
+			       "affine pieces",
+			       "identity, shifts and lines",
+			       "constants",
+			       "hash values to categories",
+			       "the 32-bit ends",
+			       "keys given again",
+			       "anything"};
+	std::mt19937 rng(47);
+	std::map<std::string, int> counts;
+	std::map<std::string, std::pair<long long, long long>> total; // lines: --short, --fit
+	const char *rounds = getenv("MAPGEN_SHORT_ROUNDS");
+	for (int round = 0, last = rounds ? atoi(rounds) : 4; round < last; round++) {
+		std::vector<std::pair<std::string, Stream>> streams;
+		for (const char *kind : kinds) {
+			Stream st;
+			for (int c = 0; c < 30; c++) {
+				int n = c == 29 ? 112 + (int)(rng() % 3000)
+						: 1 + (int)(rng() % 111);
+				st.cases.push_back(family(rng, kind, n));
+				st.input += case_line(st.cases.back()) + "\n";
+			}
+			st.input += "0\n";
+			streams.emplace_back(kind, st);
+		}
+		streams.emplace_back("a random stream", random_stream(rng, 40, round % 2));
+		for (auto &[kind, st] : streams) {
+			SCOPED_TRACE(kind + ", round " + std::to_string(round));
+			Result s = run(st.input, {"--short"}), f = run(st.input, {"--fit"});
+			ASSERT_EQ(s.status, 0) << s.err;
+			EXPECT_EQ(s.err, "");
+			Result both = run(st.input, {"--short", "--check"});
+			EXPECT_TRUE(same_text(both.out, s.out)) << "--short --check";
+			EXPECT_EQ(both.status, 0);
+			EXPECT_EQ(both.err, "");
+			auto progs = programs(s.out), fits = programs(f.out);
+			ASSERT_EQ(progs.size(), st.cases.size());
+			ASSERT_EQ(fits.size(), st.cases.size());
+			if (kind != "a random stream") { // the long case, as a table
+				std::string table;
+				for (auto [k, o] : st.cases.back())
+					table += std::to_string(k) + "," + std::to_string(o) + "\n";
+				EXPECT_EQ(run(table, {"--short", "--table"}).out, progs.back())
+					<< "--short --table";
+			}
+			for (size_t c = 0; c < progs.size(); c++) {
+				const Pairs &pairs = st.cases[c];
+				std::string where = "case " + std::to_string(c + 1) + ": " +
+						    case_line(pairs).substr(0, 200);
+				if (pairs.empty())
+					continue;
+				EXPECT_EQ(mapping_fault(progs[c], pairs), "") << where;
+				long long len = lines_in(progs[c]), fit_len = lines_in(fits[c]);
+				EXPECT_LE(len, fit_len) << where;
+				if (len == fit_len) {
+					EXPECT_EQ(progs[c], fits[c]) << where;
+				}
+				total[kind].first += len, total[kind].second += fit_len;
+				// What wrote it, read off its text.
+				const std::string &p = progs[c];
+				if (len == fit_len)
+					counts["as --fit"]++;
+				else if (p.find("DUP") == std::string::npos)
+					counts["a global form"]++;
+				else if (p.rfind("DUP", 0) == 0)
+					counts["windows on residues"]++;
+				else if (p.find("\nMUL\nNUM 1\nADD\nDIV\n") != std::string::npos)
+					counts["a hybrid with a collapse block"]++;
+				else if (p.find("SUB\nNUM ") != std::string::npos &&
+					 p.find("\nDIV\n", p.find("SUB\nNUM ")) ==
+						 p.find("\n", p.find("SUB\nNUM ") + 4))
+					counts["windows"]++; // a DIV right after a step
+				else
+					counts["affine runs"]++;
+			}
+		}
+	}
+	for (const char *way : {"as --fit", "a global form", "windows on residues",
+				"a hybrid with a collapse block", "windows", "affine runs"})
+		EXPECT_GT(counts[way], 0) << way;
+	for (auto &[kind, t] : total)
+		std::cout << kind << ": --short " << t.first << " lines, --fit " << t.second
+			  << "\n";
+	for (auto &[way, count] : counts)
+		std::cout << way << ": " << count << "\n";
+}
+
+} // namespace
