@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Time a command (A) on generated case streams, alone or against a second
 command (B), the two alternately, and print for each stream the median CPU
-seconds and the peak memory of each, A's CPU time per pair, and the median of
-the ratios A/B of CPU time per pair. Both must write the same bytes, unless
+seconds and the peak memory of each, A's CPU time per pair, the median length
+of the programs of each (in lines, "END" included) and their lines per key, and
+the median of the ratios A/B of CPU time per pair. Both must write the same
+bytes, unless
 --differ says that they may. With --b-on STREAM, B runs on that stream instead
 of A's, as a plain run on max-n is the measure of --fit on hashes. With --cat,
 also cat copying as many bytes as A writes, from a file to /dev/null: the
@@ -14,9 +16,10 @@ Example: bench/bench.py --runs 7 --cat build/release/mapgen build/release/mapgen
          bench/bench.py --differ --only mixed "build/release/mapgen --fit" "build/release/mapgen --check"
          bench/bench.py --only hashes --only wide --b-on max-n "build/release/mapgen --fit" build/release/mapgen
          bench/bench.py --only tables --only table --b-on max-n "build/release/mapgen --fit" "build/release/mapgen --fit"
+         bench/bench.py --differ --only ranges --only affine --only categories "build/release/mapgen --short" "build/release/mapgen --fit"
 A command is split as a shell splits words: 'build/release/mapgen --check'.
 Peak memory needs GNU time (/usr/bin/time); without it, it shows as '-'."""
-import argparse, hashlib, os, random, shlex, shutil, statistics, subprocess, sys, tempfile, time
+import argparse, bisect, hashlib, os, random, shlex, shutil, statistics, subprocess, sys, tempfile, time
 
 def small(r):  # keys and outputs in 0..999: every program is right
     return r.randrange(1000), r.randrange(1000)
@@ -34,6 +37,20 @@ def hashes(r):  # keys over the whole range (but the top 1000, which a plain run
 
 def wide(r):  # keys and outputs over the whole range: with --fit, long general programs
     return r.randint(-2**31, 2**31 - 1), r.randint(-2**31, 2**31 - 1)
+
+def ranges(r, n):  # keys in up to 20 ranges, each mapped to one of 8 categories: --short's windows
+    cuts = sorted(r.sample(range(1, 10**6), r.randint(0, 19)))
+    outs = [r.randrange(8) for _ in range(len(cuts) + 1)]
+    return [(k, outs[bisect.bisect(cuts, k)]) for k in r.sample(range(10**6), n)]
+
+def affine(r, n):  # keys in up to 6 pieces, each its key plus an offset: --short's affine runs
+    cuts = sorted(r.sample(range(-10**6, 10**6), r.randint(0, 5)))
+    offs = [r.randint(-10**6, 10**6) for _ in range(len(cuts) + 1)]
+    return [(k, k + offs[bisect.bisect(cuts, k)]) for k in r.sample(range(-10**6, 10**6), n)]
+
+def categories(r, n):  # hash values to 2 to 8 categories: --short's windows on residues
+    m = r.randint(2, 8)
+    return [(r.randint(-2**31, 2**31 - 1001), r.randrange(m)) for _ in range(n)]
 
 def hash_table(r, n):  # hash values of 32 bits, signed, to 8 categories: one general program
     return [(k, r.randrange(8)) for k in r.sample(range(-2**31, 2**31), n)]
@@ -73,6 +90,9 @@ STREAMS = {
     "wide": (20000, 111, 111, wide, 1, -1),  # --fit only: general programs with tests
     "tables": (2, 8254, 8254, [hash_table, id_table], 10, -1),  # --fit only: the longest cases, as users' tables
     "table": (1, 8254, 8254, hash_table, 1, -1),  # --fit only: one table, read with --table
+    "ranges": (20000, 1, 111, ranges, 1, -1),  # with --only: ranges of keys to categories
+    "affine": (20000, 1, 111, affine, 1, -1),  # with --only: pieces of key + offset
+    "categories": (20000, 1, 111, categories, 1, -1),  # with --only: hash values to a few outputs
 }
 TABLE_RUNS = 25  # runs of a command on "table" that make one of its runs
 
@@ -85,7 +105,7 @@ def write_stream(path, cases, lo, hi, pair, copies, seed, table=False):
     for c in range(cases):
         n = r.randint(lo, hi)
         make = pair[c % len(pair)] if isinstance(pair, list) else pair
-        whole = make in (repeats, shifted, hash_table, id_table)
+        whole = make in (repeats, shifted, hash_table, id_table, ranges, affine, categories)
         pairs = make(r, n) if whole else [make(r) for _ in range(n)]
         text.append(("" if table else f"{n}\n") + "".join("%d %d\n" % p for p in pairs))
     with open(path, "w") as f:
@@ -104,16 +124,24 @@ def cpu_seconds(cmd, path, times=1):
     return total
 
 def output(cmd, path, keep=None):
-    """The size and hash of what CMD writes to standard output, and its status;
-    what it writes goes to the file KEEP too, if given."""
-    h, size = hashlib.sha256(), 0
+    """The size and hash of what CMD writes to standard output, its status, and
+    the length in lines of each program it writes ("END" included); what it writes
+    goes to the file KEEP too, if given."""
+    h, size, lengths, lines, tail = hashlib.sha256(), 0, [], 0, b""
     with open(path, "rb") as i, open(keep or os.devnull, "wb") as k:
         p = subprocess.Popen(cmd, stdin=i, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         while block := p.stdout.read(1 << 16):
             h.update(block)
             k.write(block)
             size += len(block)
-    return size, h.hexdigest(), p.wait()
+            *whole, tail = (tail + block).split(b"\n")
+            for line in whole:  # a program ends with "END" and a blank line
+                if line:
+                    lines += 1
+                if line == b"END":
+                    lengths.append(lines)
+                    lines = 0
+    return size, h.hexdigest(), p.wait(), lengths
 
 def peak_kib(cmd, path):
     """The largest resident set of CMD in KiB, as GNU time reports it."""
@@ -152,8 +180,8 @@ def main():
             sys.exit(f"bench.py: cannot run {shlex.join(c)!r}: no such command")
     print(f"A: {args.a}" + (f"\nB: {args.b}" if args.b else "") +
           (f", on {args.b_on}" if args.b and args.b_on else ""))
-    head = ["stream", "in MB", "out MB", "A cpu s", "A KiB", "A ns/pair"]
-    head += ["B cpu s", "B KiB", "A/B"] if args.b else []
+    head = ["stream", "in MB", "out MB", "A cpu s", "A KiB", "A ns/pair", "A lines", "A /key"]
+    head += ["B cpu s", "B KiB", "B lines", "B /key", "A/B"] if args.b else []
     head += ["cat s", "A/cat"] if args.cat else []
     print(("%-8s" + " %8s" * (len(head) - 1)) % tuple(head))
     failed = False
@@ -180,7 +208,7 @@ def main():
             # Also warms the page cache.
             outs = [output(c, p, kept if i == 0 else None)
                     for i, (c, p) in enumerate(zip(runcmds, paths))]
-            for c, (_, _, status) in zip(runcmds, outs):
+            for c, (_, _, status, _) in zip(runcmds, outs):
                 if status not in (0, 3):  # 3: --check found a wrong program
                     print(f"{name}: {shlex.join(c)} exits with {status}", file=sys.stderr)
                     failed = True
@@ -199,6 +227,10 @@ def main():
                 if i == 0:
                     row += (" %8.1f" % (statistics.median(samples) / pairs[0] * 1e9)
                             if pairs[0] else " %8s" % "-")
+                lengths = outs[i][3]  # the median program's lines, and lines per key
+                per = sum(lengths) / (pairs[i] / times[i]) if pairs[i] else 0
+                row += (" %8.1f %8.2f" % (statistics.median(lengths), per) if lengths
+                        else " %8s %8s" % ("-", "-"))
             if args.b:
                 per = [p or 1 for p in pairs]  # the input "0" has no pairs: its CPU time
                 row += " %8.3f" % statistics.median(a / per[0] / (b / per[1])
