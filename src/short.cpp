@@ -21,47 +21,56 @@
 // Block lemma. A STEP l c (DUP, NUM l, DIV, NUM c, MUL, SUB) on a value v
 // from 0 up to 2l - 1 leaves v below l and v - c from l up: the quotient is
 // 0 or 1, of a dividend from 0 up, on both machines. COLLAPSE l e 1 (DUP,
-// NUM l, DIV, NUM e, MUL, NUM 1, ADD, DIV) divides v by 1 below l and by
-// D = e + 1 from l up: where c * D <= l <= h < (c + 1) * D, every v of
-// [l, h] becomes c, and every v below l stays. Each holds three values on
-// the stack at most.
+// NUM l, DIV, NUM e, MUL, NUM 1, ADD, DIV) on such a v divides it by 1
+// below l and by D = e + 1 from l up to 2l - 1: where c * D <= l <= h <
+// (c + 1) * D, every v of [l, h] becomes c, and every v below l stays.
+// Each holds three values on the stack at most.
 //
 // Peel lemma. Cut the labels, ascending, into segments, each with its least
 // label l and largest h below 2l, and give every segment a block, run from
 // the highest segment down, that parks its labels in [0, W). Before the
 // block of a segment, the segments above it are parked below W <= l, its
 // own labels lie in [l, h], and those below it in [W, l): so only its own
-// move, on both machines, and every dividend is 0 or more.
+// move, on both machines, and every dividend is 0 or more. (A lowest
+// segment that gets no block may reach past 2l: nothing divides it by
+// more than its own labels.)
 //
-// Hybrid. Segments of two kinds: affine, where y - label is one e for the
-// whole segment, a STEP that moves it by T - e, parking each label at
-// y - T; and constant, where y is one output, a COLLAPSE that parks it at
-// c = y - T, with D = h + 1 where c is 0 (h below INT_MAX) and
-// floor(l / c) where not (it serves where (c + 1) * D > h). Then ADD T, T the least output, so
-// every parked value, from 0 up, must be below W. Or the lowest segment, one of labels whose y -
-// label is one e from the least label up, stays where it is and T is e: its labels become their
-// outputs with the rest. A segment that serves keeps serving as it loses labels at its low end (l
-// rises, h does not), so the fewest lines for the labels from i on never rise with i, and the
-// longest segment of each kind from i is the one to take: the cut is found in one pass from the top
-// down. Length: the prologue, 6 a segment of the first kind and 8 of the second, 2 for ADD T but
-// where T is 0, and "END".
+// Hybrid, on the shift stage's labels. Segments of two kinds: affine,
+// where y - label is one e for the whole segment, a STEP that lowers each
+// label by T - e, parking it at y - T (as 0 <= y - T < W <= l, T - e lies
+// in (0, l], a 32-bit number); and constant, where y is one output, a
+// COLLAPSE that parks it at c = y - T, with D = h + 1 where c is 0 (h below
+// INT_MAX) and floor(l / c) where not (it serves where (c + 1) * D > h).
+// Then ADD T, T the least output, so every parked value, from 0 up, must be
+// below W. Or the lowest segment, of labels whose y - label is one e from
+// the least label up, stays where it is, and T is e where that is a 32-bit
+// number: its labels become their outputs with the rest. A segment that
+// serves keeps serving as it loses labels at its low end (l rises, h does
+// not), so the fewest lines for the labels from i on never rise with i,
+// and the longest segment of each kind from i is the one to take: the cut
+// is found in one pass from the top down. Length: the prologue, 6 a
+// segment of the first kind and 8 of the second, 2 for ADD T but where T
+// is 0, and "END".
 //
-// Windows. Segments are runs of one output (and h < 2l), and each parks its
-// labels in the window [w * L, w * L + L) of its output's code w, L the
-// widest segment's width (h - l + 1), with a STEP that moves l to w * L;
-// with all windows below W, DIV L then leaves the code on both machines
-// (of a value from 0 up). The tail turns codes into outputs: where the
-// outputs are o + g * w for one o and g (g the greatest common divisor of
-// their distances from the least, o), MUL g and ADD o (each but where it
-// does nothing); else codes 0 to m - 1 by rank, and --fit's program for
-// the case that maps code w to the w-th output, right on the values 0 to
-// m - 1 as on any keys. Length: the prologue, 6 a segment, 2 for DIV L but
-// where L is 1, the tail and "END".
+// Windows, on the shift stage's labels and on the residue stage's.
+// Segments are runs of one output (and h < 2l), and each parks its labels
+// in the window [w * L, w * L + L) of its output's code w, L the widest
+// segment's width (h - l + 1), with a STEP that moves l to w * L; with all
+// windows below W, DIV L then leaves the code on both machines (of a value
+// from 0 up). The tail turns codes into outputs: where the outputs are
+// o + g * w for one o and g (g the greatest common divisor of their
+// distances from the least, o) and span at most INT_MAX, so that g and
+// g * w are 32-bit numbers, MUL g and ADD o (each but where it does
+// nothing); else codes 0 to m - 1 by rank, and --fit's program for the
+// case that maps code w to the w-th output, right on the values 0 to m - 1
+// as on any keys. Length: the prologue, 6 a segment, 2 for DIV L but where
+// L is 1, the tail and "END".
 //
 // Stages: the shift stage where the keys spread less than INT_MAX (its
 // labels keep the keys' order, so ranges of keys stay runs), and the
 // residue stage always (labels from 2^31 - P up, all within twice the
-// least, in no order the keys had).
+// least, in no order the keys had), with the modulus of the first TRIES
+// that gives the fewest runs of one output.
 //
 // Chooser: the shortest of every construction that serves; on a tie the
 // one found first, in the order above, and a program only where it is
