@@ -131,19 +131,6 @@ void sort_largest_first(uint64_t *by, int n, const int *key)
 	sort_keys(by, n);
 }
 
-// A prologue that adds S, from 0 to 2^32 - 1: one "NUM" where it can hold
-// it; else 2^31 as "NUM -2147483648", "SUB", and then the rest, if any.
-void add_shift(builder &p, int64_t s)
-{
-	if (s > INT_MAX) {
-		p.add(unit::SUB, INT_MIN);
-		if (s > TWO31)
-			p.add(unit::ADD, s - TWO31);
-	} else {
-		p.add(unit::ADD, s);
-	}
-}
-
 // The fitted program, where one fits; see the top of the file.
 bool add_fitted(builder &p, int n, const int *key, const int *out, const measure &m)
 {
@@ -496,14 +483,6 @@ void add_peel(builder &p, const labels &ls, const layout &l, const outputs &os)
 		p.add(unit::STEP, ls.label[i], ls.label[i] - parked(l, os, ls.out[i], ls.from[i]));
 }
 
-// The program for a case whose keys all map to Y.
-void add_constant(builder &p, int64_t y)
-{
-	p.add(unit::MUL, 0);
-	if (y != 0)
-		p.add(unit::ADD, y);
-}
-
 // The residue stage's prologue, which makes the labels.
 void add_residue_prologue(builder &p, const residues &r)
 {
@@ -562,9 +541,8 @@ void add_general(builder &p, int n, const int *key, const int *out, const measur
 
 } // namespace
 
-bool shift_stage(int n, const int *key, const int *out, labelled &l)
+bool shift_stage(const distinct_keys &k, labelled &l)
 {
-	const distinct_keys k = distinct(n, key, out);
 	const int64_t s = (int64_t)INT_MAX - k.key[k.count - 1];
 	if ((int64_t)k.key[k.count - 1] - k.key[0] >= INT_MAX)
 		return false;
@@ -578,9 +556,8 @@ bool shift_stage(int n, const int *key, const int *out, labelled &l)
 	return true;
 }
 
-void residue_stage(int n, const int *key, const int *out, labelled &l, int tries)
+void residue_stage(int n, const distinct_keys &k, labelled &l, int tries)
 {
-	const distinct_keys k = distinct(n, key, out);
 	residues r = find_residues(n, k), next = r;
 	auto runs = [](const labels &ls) {
 		int count = 1;

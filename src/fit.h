@@ -43,14 +43,15 @@ struct labelled {
 	int label[NMAX], out[NMAX];
 };
 
-// The shift stage, which adds INT_MAX less the largest key (nothing where
-// that is 0): false where the keys spread over INT_MAX or more.
-bool shift_stage(int n, const int *key, const int *out, labelled &l);
+// The stages for the distinct keys K of a case. The shift stage adds
+// INT_MAX less the largest key (nothing where that is 0): false where the
+// keys spread over INT_MAX or more.
+bool shift_stage(const distinct_keys &k, labelled &l);
 
-// The residue stage, with the modulus of the first TRIES that --fit would
-// try (the first serves --fit) that gives the fewest runs of labels with one
-// output, the first on a tie.
-void residue_stage(int n, const int *key, const int *out, labelled &l, int tries);
+// The residue stage for a case of N pairs, with the modulus of the first
+// TRIES that --fit would try (the first serves --fit) that gives the fewest
+// runs of labels with one output, the first on a tie.
+void residue_stage(int n, const distinct_keys &k, labelled &l, int tries);
 
 // Whether P, from 0 to 2^31, is a prime: the residue stage's moduli are.
 bool is_prime(int64_t p);

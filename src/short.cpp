@@ -105,20 +105,14 @@ bool add_global(builder &p, const distinct_keys &k)
 	for (int i = 1; i <= last && shifted; i++)
 		shifted = (int64_t)k.out[i] - k.key[i] == c;
 	if (shifted) {
-		if (c > INT_MAX) { // every key below 0
-			p.add(unit::SUB, INT_MIN);
-			if (c > TWO31)
-				p.add(unit::ADD, c - TWO31);
-		} else if (c < INT_MIN) // every key from 0 up
+		if (c < INT_MIN) // every key from 0 up
 			p.add(unit::ADD, INT_MIN), p.add(unit::ADD, c + TWO31);
-		else if (c != 0)
-			p.add(unit::ADD, c);
+		else if (c != 0) // above INT_MAX (every key below 0), 2^31 first
+			add_shift(p, c);
 		return true;
 	}
 	if (std::all_of(k.out, k.out + k.count, [&](int y) { return y == k.out[0]; })) {
-		p.add(unit::MUL, 0);
-		if (k.out[0] != 0)
-			p.add(unit::ADD, k.out[0]);
+		add_constant(p, k.out[0]);
 		return true;
 	}
 	const int64_t dx = (int64_t)k.key[1] - k.key[0], dy = (int64_t)k.out[1] - k.out[0];
@@ -238,13 +232,14 @@ bool add_windows(builder &p, const labelled &l)
 		g = std::gcd(g, (int64_t)o[i] - o[0]);
 	const int64_t span = (int64_t)o[m - 1] - o[0];
 	const bool spaced = m > 1 && span <= INT_MAX && (span / g + 1) * width <= w;
-	// The tail that maps codes by rank, where the codes by distance do not serve
-	// or it is shorter than theirs.
+	// The tail that maps codes by rank, where the codes by distance do not
+	// serve. (Where they do, theirs has 4 lines at most, and --fit's
+	// program for two codes or more has more.)
 	const int by_distance = spaced ? (g != 1) * 2 + (o[0] != 0) * 2 : INT_MAX;
 	units tail;
 	tail.len = 0;
 	int by_rank = INT_MAX;
-	if (m * width <= w) {
+	if (!spaced && m * width <= w) {
 		int code[NMAX];
 		std::iota(code, code + m, 0);
 		tail = fit_program(m, code, o, measure_case(m, code, o));
@@ -265,8 +260,7 @@ bool add_windows(builder &p, const labelled &l)
 		p.add(unit::DIV, width);
 	if (rank) {
 		for (int i = 0; i < tail.len; i++)
-			p.add(tail.u[i].op, tail.u[i].v[0], tail.u[i].v[1], tail.u[i].v[2],
-			      tail.u[i].v[3]);
+			p.add(tail.u[i]);
 	} else {
 		if (g != 1)
 			p.add(unit::MUL, g);
@@ -280,8 +274,7 @@ bool add_windows(builder &p, const labelled &l)
 template <class Add> bool add_staged(builder &p, const labelled &l, Add add)
 {
 	for (int i = 0; i < l.len; i++)
-		p.add(l.prologue[i].op, l.prologue[i].v[0], l.prologue[i].v[1], l.prologue[i].v[2],
-		      l.prologue[i].v[3]);
+		p.add(l.prologue[i]);
 	return add(p);
 }
 
@@ -291,8 +284,8 @@ bool short_program(int n, const int *key, const int *out, int lines, units &p)
 {
 	const distinct_keys k = distinct(n, key, out);
 	labelled shift, residue;
-	const bool shifts = shift_stage(n, key, out, shift);
-	residue_stage(n, key, out, residue, TRIES);
+	const bool shifts = shift_stage(k, shift);
+	residue_stage(n, k, residue, TRIES);
 	bool found = false;
 	// Builds a candidate where it serves and is shorter than the best so far.
 	auto weigh = [&](auto build) {
