@@ -55,17 +55,27 @@ static int tool_status;
 	longjmp(tool_exit, 1);
 }
 
-// Every global of the tool, static locals included, goes into two sections
-// that fuzz/state.ld brackets with symbols, so that reset() restores them
-// all, whatever globals the tool has (the command line, the fitting and the
-// checker keep theirs in values, and are linked as they are). Two things stay outside that
-// reset, and neither happens today: state kept by the C library (getopt_long's
-// is restarted by setting optind to 0), and an exit from inside the C library,
+// The rooms along a case's path, compiled here as one unit, as the tool's
+// build compiles them. Every global of theirs goes into two sections that
+// fuzz/state.ld brackets with symbols, so that reset() restores them all:
+// the case (program.cpp) and the buffers (io.cpp), the only rooms that keep
+// state, which the suite's State.OnlyTheCaseAndTheBuffersKeepState holds;
+// the fitting, the short programs, the stages and the checker pass values,
+// and are linked as they are. Two things stay outside that reset, and
+// neither happens today: state kept by the C library (getopt_long's is
+// restarted by setting optind to 0), and an exit from inside the C library,
 // which the #define of exit does not reach.
 #pragma clang section bss = ".mapgen.bss" data = ".mapgen.data"
 #define exit exit_to_harness
 #define main mapgen_main
+#include "../src/choice.cpp"
+#include "../src/diagnostics.cpp"
+#include "../src/io.cpp"
+#include "../src/options.cpp"
 #include "../src/program.cpp"
+#include "../src/read_cases.cpp"
+#include "../src/read_table.cpp"
+#include "../src/writer.cpp"
 #undef main
 #undef exit
 #pragma clang section bss = "" data = ""
@@ -279,7 +289,9 @@ void check_fit(const std::string &input, const std::vector<std::string> &tokens)
 	if (briefs.size() != fits.size())
 		broken("--short writes another number of programs than --fit");
 	for (size_t i = 0; i < briefs.size(); i++) {
-		auto lines = [](const std::string &p) { return std::count(p.begin(), p.end(), '\n'); };
+		auto lines = [](const std::string &p) {
+			return std::count(p.begin(), p.end(), '\n');
+		};
 		if (lines(briefs[i]) > lines(fits[i]) ||
 		    (lines(briefs[i]) == lines(fits[i]) && briefs[i] != fits[i]))
 			broken("--short wrote a program longer than --fit's, or as long and another");

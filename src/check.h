@@ -18,7 +18,7 @@
 int check_program(int n, const int *key, const int *out, const step *steps, char *line,
 		  size_t size);
 
-// The same for the program of --fit written for the case, given as its
-// units: LINE gets what the key gives, a fault placed at a line of the
-// program.
+// The same for a program that mapgen built as units for the case, of --fit
+// or --short (N up to NMAX): LINE gets what the key gives, a fault placed at
+// a line of the program.
 int check_units(int n, const int *key, const int *out, const units &p, char *line, size_t size);

@@ -2,6 +2,11 @@
 // --version, and no operands.
 #include "options.h"
 
+#include "diagnostics.h"
+#include "io.h"
+
+#include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 
 #ifndef MAPGEN_VERSION
@@ -52,12 +57,17 @@ static const char version[] = "mapgen " MAPGEN_VERSION "\n"
 			      "This is free software: you are free to change and redistribute it.\n"
 			      "There is NO WARRANTY, to the extent permitted by law.\n";
 
+// Reads the command line as getopt_long reads it: options anywhere before a
+// lone "--", whatever POSIXLY_CORRECT says. It stops at --help, --version
+// or a bad option, as mapgen then reads no further. ARGV[0] becomes
+// "mapgen", the name in the C library's messages.
+//
 // The leading "-" of the option string hands operands over in place (as
 // option 1), so that the options count wherever they stand before a lone
 // "--" (POSIXLY_CORRECT would otherwise stop at the first operand). An
 // operand is refused, not ignored, so that its mistake is not reported as
 // success.
-options parse_options(int argc, char **argv)
+static options parse_options(int argc, char **argv)
 {
 	options opt{};
 	static const option longs[] = {{"check", no_argument, nullptr, 'c'},
@@ -98,5 +108,32 @@ options parse_options(int argc, char **argv)
 		}
 	if (!opt.operand && optind < argc) // after "--"
 		opt.operand = argv[optind];
+	return opt;
+}
+
+options read_options(int argc, char **argv)
+{
+	const options opt = parse_options(argc, argv);
+	if (opt.answer)
+		put_and_exit(opt.answer);
+	if (opt.operand && !opt.bad) {
+		// A name that the shell takes as it is, or FILE.
+		const char *name = opt.operand;
+		bool plain = *name != 0 && *name != '-' &&
+			     strspn(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+					  "0123456789._/+-") == strlen(name);
+		message("mapgen: unexpected argument %s; to read cases from a file: mapgen%s%s%s < %s",
+			quoted((const unsigned char *)name, strlen(name)).text,
+			opt.shortest ? " --short"
+			: opt.fit    ? " --fit"
+				     : "",
+			opt.check ? " --check" : "", opt.table ? " --table" : "",
+			plain ? name : "FILE");
+	}
+	if (opt.operand || opt.bad) {
+		message("Try 'mapgen --help' for more information.");
+		(void)flush_err();
+		exit(2);
+	}
 	return opt;
 }

@@ -11,8 +11,8 @@ struct options {
 	bool bad;            // an option that mapgen does not take (the C library has said which)
 };
 
-// Reads the command line as getopt_long reads it: options anywhere before a
-// lone "--", whatever POSIXLY_CORRECT says. It stops at --help, --version
-// or a bad option, as mapgen then reads no further. ARGV[0] becomes
-// "mapgen", the name in the C library's messages.
-options parse_options(int argc, char **argv);
+// The command line: --help and --version answered, which ends the run; a
+// mistake refused, with a hint at --help, which ends it with status 2; else
+// the options. ARGV[0] becomes "mapgen", the name in the C library's
+// messages.
+options read_options(int argc, char **argv);

@@ -1,6 +1,6 @@
 // mapgen --short: for each case, the shortest right program of those built
 // here, where it is shorter than the one --fit writes. Nothing here reads
-// or writes; every table is a value on the stack. A program has no
+// or writes; every table is a value. A program has no
 // branches, so its length is what a lookup costs; --fit pays a block of six
 // lines a key, and tables with structure need far fewer.
 //
@@ -14,9 +14,9 @@
 //                monotone in x, so it is within 32 bits for every key where
 //                it is at the least and the largest
 //
-// The rest work on labels (fit.h, struct labelled): a stage of a general
-// program turns each key into a label, the same on both machines, from the
-// least label W >= 1 up, keys with other outputs into other labels.
+// The rest work on labels (stages.h): a stage of a general program turns
+// each key into a label, the same on both machines, from the least label
+// W >= 1 up, keys with other outputs into other labels.
 //
 // Block lemma. A STEP l c (DUP, NUM l, DIV, NUM c, MUL, SUB) on a value v
 // from 0 up to 2l - 1 leaves v below l and v - c from l up: the quotient is
@@ -78,6 +78,9 @@
 // is --fit.
 #include "short.h"
 
+#include "fit.h"
+#include "stages.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -86,10 +89,63 @@
 namespace
 {
 
-constexpr int64_t TWO31 = int64_t{1} << 31;
-
 // Moduli of the residue stage weighed for the fewest runs of one output.
 constexpr int TRIES = 32;
+
+// A stage as the constructions here take it: the units that make its labels
+// from a key, and each label, ascending, with the output of the first pair of
+// its keys (stages.h).
+struct stage {
+	int len;
+	unit prologue[4];
+	int count;
+	int label[NMAX], out[NMAX];
+};
+
+// The shift stage of the distinct keys K, which adds INT_MAX less the
+// largest key (nothing where that is 0): false where the keys spread over
+// INT_MAX or more.
+bool shift_stage(const distinct_keys &k, stage &l)
+{
+	const int64_t s = (int64_t)INT_MAX - k.key[k.count - 1];
+	if ((int64_t)k.key[k.count - 1] - k.key[0] >= INT_MAX)
+		return false;
+	builder b{l.prologue, 0, 0};
+	if (s != 0)
+		add_shift(b, s);
+	l.len = b.len;
+	l.count = k.count;
+	for (int i = 0; i < k.count; i++)
+		l.label[i] = number(k.key[i] + s), l.out[i] = k.out[i];
+	return true;
+}
+
+// The residue stage for a case of N pairs, with the modulus of the first
+// TRIES that --fit would try (the first serves --fit) that gives the fewest
+// runs of labels with one output, the first on a tie.
+void residue_stage(int n, const distinct_keys &k, stage &l, int tries)
+{
+	residues r = find_residues(n, k), next = r;
+	auto runs = [](const stage_labels &ls) {
+		int count = 1;
+		for (int i = 1; i < ls.count; i++)
+			count += ls.out[i] != ls.out[i - 1];
+		return count;
+	};
+	stage_labels ls = residue_labels(r);
+	for (int t = 1, fewest = runs(ls); t < tries && fewest > 1; t++) {
+		next = find_residues(n, k, next.p);
+		const stage_labels more = residue_labels(next);
+		if (runs(more) < fewest)
+			fewest = runs(more), r = next, ls = more;
+	}
+	builder b{l.prologue, 0, 0};
+	add_residue_prologue(b, r);
+	l.len = b.len;
+	l.count = ls.count;
+	for (int i = 0; i < ls.count; i++)
+		l.label[i] = ls.label[ls.count - 1 - i], l.out[i] = ls.out[ls.count - 1 - i];
+}
 
 bool fits(int64_t v)
 {
@@ -133,14 +189,14 @@ bool add_global(builder &p, const distinct_keys &k)
 
 // For each label from I on, where the run of labels that share F(label)
 // ends: the first label past it.
-template <class F> void runs(const labelled &l, int *end, F f)
+template <class F> void runs(const stage &l, int *end, F f)
 {
 	for (int i = l.count - 1; i >= 0; i--)
 		end[i] = i + 1 < l.count && f(i) == f(i + 1) ? end[i + 1] : i + 1;
 }
 
 // For each label from I on, the first label from twice it up.
-void twice(const labelled &l, int *end)
+void twice(const stage &l, int *end)
 {
 	for (int i = 0, j = 0; i < l.count; i++) {
 		j = std::max(j, i + 1);
@@ -152,7 +208,7 @@ void twice(const labelled &l, int *end)
 
 // The hybrid of the labels L, into P: with FREE, the lowest segment stays.
 // False where it does not serve.
-bool add_hybrid(builder &p, const labelled &l, bool free)
+bool add_hybrid(builder &p, const stage &l, bool free)
 {
 	const int count = l.count;
 	const int64_t w = l.label[0];
@@ -208,7 +264,7 @@ bool add_hybrid(builder &p, const labelled &l, bool free)
 }
 
 // The windows of the labels L, into P; false where they do not serve.
-bool add_windows(builder &p, const labelled &l)
+bool add_windows(builder &p, const stage &l)
 {
 	const int count = l.count;
 	const int64_t w = l.label[0];
@@ -271,7 +327,7 @@ bool add_windows(builder &p, const labelled &l)
 }
 
 // The program for a stage's labels L: its prologue, then ADD's units.
-template <class Add> bool add_staged(builder &p, const labelled &l, Add add)
+template <class Add> bool add_staged(builder &p, const stage &l, Add add)
 {
 	for (int i = 0; i < l.len; i++)
 		p.add(l.prologue[i]);
@@ -283,7 +339,7 @@ template <class Add> bool add_staged(builder &p, const labelled &l, Add add)
 bool short_program(int n, const int *key, const int *out, int lines, units &p)
 {
 	const distinct_keys k = distinct(n, key, out);
-	labelled shift, residue;
+	stage shift, residue;
 	const bool shifts = shift_stage(k, shift);
 	residue_stage(n, k, residue, TRIES);
 	bool found = false;

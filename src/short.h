@@ -1,7 +1,7 @@
 // mapgen --short: programs as short as the structure of a case allows.
 #pragma once
 
-#include "fit.h"
+#include "units.h"
 
 // A program for the case of N pairs (N >= 1) whose keys and outputs are
 // KEY and OUT, right as --fit's programs are (fit.h), of fewer than LINES

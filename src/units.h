@@ -1,6 +1,8 @@
-// What the writer (program.cpp), the fitting (fit.cpp) and the checker
-// (check.cpp) share: the size of the case table, the key shift, and the
-// units that programs are made of, each kind stated once, as its text.
+// What the writer (writer.h), the fitting (fit.cpp), the short programs
+// (short.cpp) and the checker (check.cpp) share: the size of the case table,
+// the key shift, and the units that programs are made of, each kind stated
+// once, as its text, from which the writer writes it, its lines are counted
+// and the checker runs it.
 #pragma once
 
 #include <cstddef>
@@ -88,7 +90,7 @@ struct kind_lines {
 	instruction at[LINEMAX];
 };
 void not_an_instruction();
-constexpr kind_lines lines_of(unit::kind op)
+constexpr kind_lines instructions_of(unit::kind op)
 {
 	constexpr const char *names[] = {"NUM ", "DUP\n", "ADD\n", "SUB\n", "MUL\n", "DIV\n"};
 	kind_lines k{};
@@ -124,7 +126,7 @@ struct all_kind_lines {
 inline constexpr all_kind_lines KIND_LINES = [] {
 	all_kind_lines all{};
 	for (int k = 0; k < KINDS; k++)
-		all.k[k] = lines_of((unit::kind)k);
+		all.k[k] = instructions_of((unit::kind)k);
 	return all;
 }();
 
@@ -140,12 +142,15 @@ constexpr int stack_depth(unit::kind op)
 	}
 	return depth == 1 ? most : 99;
 }
-static_assert([] {
-	for (int k = 0; k < KINDS; k++)
-		if (KIND_LINES[k].len != unit_lines((unit::kind)k) || stack_depth((unit::kind)k) > 3)
-			return false;
-	return true;
-}(), "each kind leaves one value and holds three at most");
+static_assert(
+	[] {
+		for (int k = 0; k < KINDS; k++)
+			if (KIND_LINES[k].len != unit_lines((unit::kind)k) ||
+			    stack_depth((unit::kind)k) > 3)
+				return false;
+		return true;
+	}(),
+	"each kind leaves one value and holds three at most");
 
 // A number for a unit, V, which the code that makes it has proven to be a
 // 32-bit value: should a proof fail, the process ends here, loudly, rather
@@ -160,55 +165,22 @@ inline int number(int64_t v)
 
 // A program of --fit, as its units: a prologue of at most four, a step for
 // each pair (or each key), and at most one unit more than the case has
-// pairs after them; then "END". A program of --short is shorter.
+// pairs after them; then EPILOGUE. A program of --short is shorter.
 enum { UNITMAX = 4 + NMAX + 1 + NMAX };
 struct units {
 	int len;
 	unit u[UNITMAX];
 };
 
-// A program as it is built: its units go to U, or where U is null, only
-// their lines are counted, so that ways to build it can be weighed before
-// one is built.
-struct builder {
-	unit *u;
-	int len, lines;
+// What ends every program, after its units.
+inline constexpr char EPILOGUE[] = "END\n\n";
 
-	// Appends a unit of the kind OP with the numbers V, each proven a
-	// 32-bit value where it is made.
-	void add(unit::kind op, int64_t v0, int64_t v1 = 0, int64_t v2 = 0, int64_t v3 = 0)
-	{
-		lines += unit_lines(op);
-		if (u)
-			u[len] = {op, {number(v0), number(v1), number(v2), number(v3)}};
-		len++;
-	}
-
-	// Appends the unit X as it is.
-	void add(const unit &x)
-	{
-		add(x.op, x.v[0], x.v[1], x.v[2], x.v[3]);
-	}
-};
-
-// A prologue that adds S, from 0 to 2^32 - 1: one "NUM" where it can hold
-// it; else 2^31 as "NUM -2147483648", "SUB", and then the rest, if any.
-inline void add_shift(builder &p, int64_t s)
+// The most bytes a unit of kind K writes: its text, with 11 characters at
+// most for each number.
+constexpr size_t unit_bytes(int k)
 {
-	if (s > INT32_MAX) {
-		p.add(unit::SUB, INT32_MIN);
-		if (s > int64_t{1} << 31)
-			p.add(unit::ADD, s - (int64_t{1} << 31));
-	} else {
-		p.add(unit::ADD, s);
-	}
-}
-
-// The program for a case whose keys all map to Y: MUL 0, then ADD Y but
-// where Y is 0.
-inline void add_constant(builder &p, int64_t y)
-{
-	p.add(unit::MUL, 0);
-	if (y != 0)
-		p.add(unit::ADD, y);
+	size_t len = 0;
+	for (const char *t = KIND_TEXT[k]; *t; t++)
+		len += *t >= 1 && *t <= 4 ? 11 : 1;
+	return len;
 }

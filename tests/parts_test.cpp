@@ -1,7 +1,7 @@
 // Building blocks of the fitting that its programs show only through rare
 // inputs: the sort of a long case's values, and the test that a residue
 // stage's modulus is prime. Each is held to a plain way of doing the same.
-#include "../src/fit.h"
+#include "../src/stages.h"
 #include "../src/sort.h"
 
 #include <algorithm>
