@@ -55,27 +55,21 @@ static int tool_status;
 	longjmp(tool_exit, 1);
 }
 
-// The rooms along a case's path, compiled here as one unit, as the tool's
-// build compiles them. Every global of theirs goes into two sections that
-// fuzz/state.ld brackets with symbols, so that reset() restores them all:
-// the case (program.cpp) and the buffers (io.cpp), the only rooms that keep
-// state, which the suite's State.OnlyTheCaseAndTheBuffersKeepState holds;
-// the fitting, the short programs, the stages and the checker pass values,
-// and are linked as they are. Two things stay outside that reset, and
-// neither happens today: state kept by the C library (getopt_long's is
-// restarted by setting optind to 0), and an exit from inside the C library,
-// which the #define of exit does not reach.
+// The tool's program.cpp, with the rooms along a case's path that it
+// includes, compiled here as one unit, as the tool's build compiles it.
+// Every global of theirs goes into two sections that fuzz/state.ld
+// brackets with symbols, so that reset() restores them all: the case
+// (program.cpp) and the buffers (io.cpp), the only state the tool keeps,
+// which the suite's State.OnlyTheCaseAndTheBuffersKeepState holds; the
+// fitting, the short programs, the stages and the checker pass values, and
+// are linked as they are. Two things stay outside that reset, and neither
+// happens today: state kept by the C library (getopt_long's is restarted by
+// setting optind to 0), and an exit from inside the C library, which the
+// #define of exit does not reach.
 #pragma clang section bss = ".mapgen.bss" data = ".mapgen.data"
 #define exit exit_to_harness
 #define main mapgen_main
-#include "../src/choice.cpp"
-#include "../src/diagnostics.cpp"
-#include "../src/io.cpp"
-#include "../src/options.cpp"
 #include "../src/program.cpp"
-#include "../src/read_cases.cpp"
-#include "../src/read_table.cpp"
-#include "../src/writer.cpp"
 #undef main
 #undef exit
 #pragma clang section bss = "" data = ""

@@ -41,4 +41,4 @@ inline const int *case_outputs(void)
 // Makes the case's steps into steps, as the scan chooses them; false, with
 // indexx as the case found it, where a multiplier leaves 32 bits, which ends
 // the run, but with FIT.
-bool make_steps(bool fit);
+static bool make_steps(bool fit);

@@ -53,7 +53,7 @@ struct stop {
 // or a sum or difference; *AT then says where and what.
 template <int K, int L = 0, int TOP = 0>
 [[gnu::always_inline]] inline fault run_lines(const int *v, bool floor, int64_t *s, bool *inexact,
-					     stop *at)
+					      stop *at)
 {
 	if constexpr (L == KIND_LINES[K].len) {
 		static_assert(TOP == 0, "a unit leaves one value");

@@ -19,7 +19,7 @@ struct verdict {
 // The second stage: decides the case's program and writes it, once (FIT_ONLY:
 // a plain run refuses the case); with --check, hands back what is wrong
 // with it.
-verdict write_program(const options &opt, bool fit_only);
+static verdict write_program(const options &opt, bool fit_only);
 
 // Says what --check found wrong with the program of the current case.
-void report(const verdict &v);
+static void report(const verdict &v);

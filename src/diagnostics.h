@@ -17,15 +17,15 @@
 #define RUN_FIT "run with --fit for a right program"
 
 // Reports bad input at line L, column C, which ends the run.
-[[noreturn, gnu::cold]] __attribute__((format(printf, 3, 4))) void fail_at(uint64_t l, uint64_t c,
-									   const char *fmt, ...);
+[[noreturn, gnu::cold]] __attribute__((format(printf, 3, 4))) static void
+fail_at(uint64_t l, uint64_t c, const char *fmt, ...);
 
 // Bytes, quoted for a message, with bytes outside printable ASCII escaped
 // and anything past ECHOMAX bytes cut short.
 struct quote {
 	char text[ECHOMAX * 4 + 8];
 };
-quote quoted(const unsigned char *s, uint64_t len);
+static quote quoted(const unsigned char *s, uint64_t len);
 
 // What the bad token in in.echo is, with what to do, where an editor or a
 // copy from a document made it: a byte order mark, UTF-16, a typographic
@@ -34,27 +34,27 @@ quote quoted(const unsigned char *s, uint64_t len);
 struct advice {
 	char text[256];
 };
-advice what_it_is(bool separated = false);
+static advice what_it_is(bool separated = false);
 
 // Reports the integer T, whose token is in in.echo, as outside 32 bits;
 // with what to write for an unsigned 32-bit value, as hash values are often
 // printed.
-[[noreturn, gnu::cold]] void out_of_range(const integer &t);
+[[noreturn, gnu::cold]] static void out_of_range(const integer &t);
 
 // The refusals of a plain run: pair P's key K leaves 32 bits when shifted,
 // or its shifted key in a minus its output does.
-[[noreturn, gnu::cold]] void refuse_key(int p, int k);
-[[noreturn, gnu::cold]] void refuse_multiplier(int p);
+[[noreturn, gnu::cold]] static void refuse_key(int p, int k);
+[[noreturn, gnu::cold]] static void refuse_multiplier(int p);
 
 // A count above CAP without FIT, or above NMAX: a case too long, where the
 // pairs it counts follow; else a number taken for a count because the count
 // before it is missing or too small, or, where it is the first number of an
 // input whose lines hold two each, the first key of a table.
-[[noreturn, gnu::cold]] void refuse_count(bool fit);
+[[noreturn, gnu::cold]] static void refuse_count(bool fit);
 
 // What a message says where the input ends inside a case: the case's count
 // may be too large, and where it is.
 struct count_note {
 	char text[128];
 };
-count_note count_too_large(void);
+static count_note count_too_large(void);

@@ -3,10 +3,6 @@
 // holds OUTSPAN bytes and before every read, so that a coprocess sees each
 // program before mapgen waits for more input; standard error's lines go
 // out right after the programs before them.
-// Offsets of 64 bits on every target, so that a file of 2 GiB or more on
-// standard input is no failure on a 32-bit machine either.
-#define _FILE_OFFSET_BITS 64
-
 #include "io.h"
 
 #include <cerrno>
@@ -137,13 +133,6 @@ void take_into_token(int c)
 	if (in.echolen++ < ECHOMAX)
 		in.echo[in.echolen - 1] = (unsigned char)c;
 	take();
-}
-
-void echo_keep(const unsigned char *from, const unsigned char *to)
-{
-	for (; from < to && in.echolen <= ECHOMAX; from++)
-		if (in.echolen++ < ECHOMAX)
-			in.echo[in.echolen - 1] = *from;
 }
 
 void give_back_input(void)

@@ -92,30 +92,28 @@ inline uint64_t cursor_col(void)
 
 // Waits for more input, after handing out what is written so far so that a
 // coprocess sees each program before mapgen blocks. False at the end.
-bool refill(void);
+static bool refill(void);
 
 // The byte at the cursor, after a refill where the buffer is spent; -1 at
 // the end of the input.
-int peek(void);
+static int peek(void);
 
 // Takes the byte at the cursor, which is not the end, and counts the line
 // it ends.
-void take(void);
+static void take(void);
 
 // A token starts at the cursor: its place, for messages, and an empty echo.
-void start_token(void);
+static void start_token(void);
 
 // Takes the byte C at the cursor into the token, and into echo where there
 // is room.
-void take_into_token(int c);
-
-// Adds the bytes [FROM, TO) of the buffer to the token's echo.
-void echo_keep(const unsigned char *from, const unsigned char *to);
+static void take_into_token(int c);
 
 // The input at the cursor, across refills, as a source of bytes for
 // scan_integer (scanner.h); and the same with each byte taken into the
 // token's echo.
 struct input_bytes {
+	static constexpr bool in_buffer = false;
 	int peek()
 	{
 		return ::peek();
@@ -126,6 +124,7 @@ struct input_bytes {
 	}
 };
 struct token_bytes {
+	static constexpr bool in_buffer = false;
 	int peek()
 	{
 		return ::peek();
@@ -139,25 +138,25 @@ struct token_bytes {
 // Hands out the programs written so far, then the lines about them. A line
 // that cannot be written ends the run with status 1, as any failed write
 // does, with nowhere to say so.
-void flush_out(void);
+static void flush_out(void);
 
 // Hands out the lines written so far; false, with errno set, on failure.
-bool flush_err(void);
+static bool flush_err(void);
 
 // Adds the message to standard error's buffer as one line, cut to MSGMAX
 // bytes.
-__attribute__((format(printf, 1, 2))) void message(const char *fmt, ...);
+__attribute__((format(printf, 1, 2))) static void message(const char *fmt, ...);
 
 // Ends the run on a failed system call, after the diagnostics before it.
-[[noreturn, gnu::cold]] void die(const char *what, int e);
+[[noreturn, gnu::cold]] static void die(const char *what, int e);
 
 // Closes standard output: only now is the last write known to have landed.
-void close_out(void);
+static void close_out(void);
 
 // Writes TEXT to standard output and ends the run with status 0, or 1 if
 // the write fails.
-[[noreturn]] void put_and_exit(const char *text);
+[[noreturn]] static void put_and_exit(const char *text);
 
 // Leaves a regular file's offset just past the last token read, so that the
 // rest of the file is there for whoever reads it next.
-void give_back_input(void);
+static void give_back_input(void);

@@ -15,4 +15,4 @@ struct options {
 // mistake refused, with a hint at --help, which ends it with status 2; else
 // the options. ARGV[0] becomes "mapgen", the name in the C library's
 // messages.
-options read_options(int argc, char **argv);
+static options read_options(int argc, char **argv);

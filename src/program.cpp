@@ -18,6 +18,16 @@
 //
 // The command line is options.cpp's. Mutable state lives here (the case)
 // and in io.cpp (the buffers) alone: every other room passes values.
+//
+// The rooms along the path are compiled with this file, as one unit (they
+// are included at its end): what they share with each other is static, so
+// that the compiler inlines a case's whole path, reader, steps and writer,
+// into one loop, as it would a single file. fit.cpp, short.cpp, stages.cpp
+// and check.cpp are units of their own, called a case at a time.
+
+// Offsets of 64 bits on every target, so that a file of 2 GiB or more on
+// standard input is no failure on a 32-bit machine either.
+#define _FILE_OFFSET_BITS 64
 
 #include "case.h"
 #include "choice.h"
@@ -154,3 +164,12 @@ int main(int argc, char **argv)
 	close_out();
 	return wrong ? 3 : 0;
 }
+
+// The rooms along the path (see the top of the file).
+#include "choice.cpp"
+#include "diagnostics.cpp"
+#include "io.cpp"
+#include "options.cpp"
+#include "read_cases.cpp"
+#include "read_table.cpp"
+#include "writer.cpp"

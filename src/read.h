@@ -15,7 +15,7 @@ struct case_read {
 // the run, and so does a case longer than CAP, but with FIT; a case longer
 // than NMAX always. The slots of a longer case take the outputs of its
 // first CAP pairs.
-case_read read_case(bool fit);
+static case_read read_case(bool fit);
 
 // Reads the rest of the input as one case with --table: a pair a line, its
 // key and its output separated by blanks or tabs, or by one comma or
@@ -23,4 +23,4 @@ case_read read_case(bool fit);
 // first line that starts with no number, a header. The pairs go where
 // read_case puts them; a case of more than CAP pairs needs FIT, and of more
 // than NMAX ends the run, at the first pair past them.
-case_read read_table(bool fit);
+static case_read read_table(bool fit);

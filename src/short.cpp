@@ -125,17 +125,20 @@ bool shift_stage(const distinct_keys &k, stage &l)
 // runs of labels with one output, the first on a tie.
 void residue_stage(int n, const distinct_keys &k, stage &l, int tries)
 {
-	residues r = find_residues(n, k), next = r;
 	auto runs = [](const stage_labels &ls) {
 		int count = 1;
 		for (int i = 1; i < ls.count; i++)
 			count += ls.out[i] != ls.out[i - 1];
 		return count;
 	};
+	// Each try is made in place, and copied only where it does better.
+	residues r = find_residues(n, k);
 	stage_labels ls = residue_labels(r);
+	int64_t p = r.p;
 	for (int t = 1, fewest = runs(ls); t < tries && fewest > 1; t++) {
-		next = find_residues(n, k, next.p);
+		const residues next = find_residues(n, k, p);
 		const stage_labels more = residue_labels(next);
+		p = next.p;
 		if (runs(more) < fewest)
 			fewest = runs(more), r = next, ls = more;
 	}
