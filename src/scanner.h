@@ -38,12 +38,16 @@ template <class Bytes> [[gnu::always_inline]] inline integer scan_integer(Bytes 
 		bytes.take();
 	}
 	if constexpr (Bytes::in_buffer) {
-		const unsigned char *d = bytes.p;
-		for (unsigned x; (x = (unsigned)*bytes.p - '0') < 10; bytes.p++)
-			t.magnitude = t.magnitude * 10 + x;
-		t.digits = (uint32_t)(bytes.p - d);
-		if (bytes.p - d > 18) [[unlikely]]
-			t.magnitude = SATURATED;
+		// A local cursor and sum, which GCC and Clang both keep in registers.
+		const unsigned char *q = bytes.p, *d = q;
+		uint64_t m = 0;
+		for (uint64_t x; (x = *q - uint64_t{'0'}) < 10; q++)
+			m = m * 10 + x;
+		bytes.p = q;
+		t.digits = (uint32_t)(q - d);
+		if (q - d > 18) [[unlikely]]
+			m = SATURATED;
+		t.magnitude = m;
 	} else {
 		for (unsigned x; (x = (unsigned)bytes.peek() - '0') < 10; bytes.take()) {
 			t.magnitude = t.magnitude * 10 + x;
