@@ -200,6 +200,20 @@ std::string step(long long divisor, long long multiplier)
 	       "\nMUL\nSUB\n";
 }
 
+std::string across(const std::string &before, const std::string &token, size_t at,
+		   const std::string &after)
+{
+	if (at > token.size() || before.size() + at > input_block)
+		throw std::invalid_argument("no room to put the token across the block's end");
+	return before + std::string(input_block - at - before.size(), ' ') + token + after;
+}
+
+std::string across_column(const std::string &before, size_t at)
+{
+	const size_t line = before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1;
+	return std::to_string(input_block - at - line + 1);
+}
+
 std::string join(const std::vector<long long> &ints, const char *sep)
 {
 	std::string s;

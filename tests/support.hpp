@@ -68,6 +68,15 @@ inline const std::string head = "NUM 1000\nADD\n", tail = "END\n\n";
 std::string step(long long divisor, long long multiplier);
 inline const std::string p57 = "NUM 1000\nADD\nDUP\nNUM 1005\nDIV\nNUM 998\nMUL\nSUB\nEND\n\n";
 
+// BEFORE, blanks, TOKEN and AFTER, with so many blanks that the first AT
+// bytes of TOKEN end the first input block and the rest start the next: a
+// token that the tool reads across a refill. (Where the tool reads a few
+// bytes at a time, tokens cross refills anywhere.) TOKEN starts at column
+// across_column(BEFORE, AT) of its line.
+std::string across(const std::string &before, const std::string &token, size_t at,
+		   const std::string &after);
+std::string across_column(const std::string &before, size_t at);
+
 // A stream of integers written with one blank between them.
 std::string join(const std::vector<long long> &ints, const char *sep = " ");
 
