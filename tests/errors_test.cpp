@@ -152,6 +152,100 @@ TEST(Errors, BadInput)
 		{"2^128 + 1", "1 340282366920938463463374607431768211457 7 0", "",
 		 "<stdin>:1:3: integer \"34028236692093846346337460743176\"... is outside the "
 		 "32-bit range"},
+		// The same bounds inside the buffer, where the reader takes a token
+		// in one pass (the first token of the input comes before any
+		// refill, and one at the end of the input meets the buffer's end:
+		// both are read byte by byte), and read byte by byte: at the start
+		// of the input, across a refill, and at the end of the input.
+		{"one above, inside the buffer", "1 5 2147483648 0", "",
+		 "<stdin>:1:5: integer \"2147483648\" is outside the 32-bit range; an unsigned 32-bit "
+		 "value is written as its two's complement: write -2147483648"},
+		{"one above, across a refill", across("1 5", "2147483648", 4, " 0"), "",
+		 "<stdin>:1:" + across_column("1 5", 4) +
+			 ": integer \"2147483648\" is outside the 32-bit range; an unsigned 32-bit "
+			 "value is written as its two's complement: write -2147483648"},
+		{"one above, at the end of the input", "1 5 2147483648", "",
+		 "<stdin>:1:5: integer \"2147483648\" is outside the 32-bit range; an unsigned 32-bit "
+		 "value is written as its two's complement: write -2147483648"},
+		{"one below, at the start of the input", "-2147483649 0", "",
+		 "<stdin>:1:1: integer \"-2147483649\" is outside the 32-bit range"},
+		{"one below, across a refill after its sign", across("1", "-2147483649", 1, " 0"),
+		 "",
+		 "<stdin>:1:" + across_column("1", 1) +
+			 ": integer \"-2147483649\" is outside the 32-bit range"},
+		{"one below, at the end of the input", "1 5 -2147483649", "",
+		 "<stdin>:1:5: integer \"-2147483649\" is outside the 32-bit range"},
+		{"the largest unsigned 32-bit value, at the start of the input", "4294967295 0", "",
+		 "<stdin>:1:1: integer \"4294967295\" is outside the 32-bit range; an unsigned 32-bit "
+		 "value is written as its two's complement: write -1"},
+		{"the same across a refill", across("1 5", "4294967295", 9, " 0"), "",
+		 "<stdin>:1:" + across_column("1 5", 9) +
+			 ": integer \"4294967295\" is outside the 32-bit range; an unsigned 32-bit "
+			 "value is written as its two's complement: write -1"},
+		{"the same at the end of the input", "1 5 4294967295", "",
+		 "<stdin>:1:5: integer \"4294967295\" is outside the 32-bit range; an unsigned 32-bit "
+		 "value is written as its two's complement: write -1"},
+		{"its negative is no unsigned value", "1 5 -4294967295 0", "",
+		 "<stdin>:1:5: integer \"-4294967295\" is outside the 32-bit range"},
+		{"past 32 bits unsigned, at the start of the input", "4294967296 0", "",
+		 "<stdin>:1:1: integer \"4294967296\" is outside the 32-bit range"},
+		{"the same across a refill", across("1 5", "4294967296", 9, " 0"), "",
+		 "<stdin>:1:" + across_column("1 5", 9) +
+			 ": integer \"4294967296\" is outside the 32-bit range"},
+		{"the same at the end of the input", "1 5 4294967296", "",
+		 "<stdin>:1:5: integer \"4294967296\" is outside the 32-bit range"},
+		{"11 digits", "1 5 21474836470 0", "",
+		 "<stdin>:1:5: integer \"21474836470\" is outside the 32-bit range"},
+		{"20 digits, 2^64 + 5, across a refill",
+		 across("1 5", "18446744073709551621", 10, " 0"), "",
+		 "<stdin>:1:" + across_column("1 5", 10) +
+			 ": integer \"18446744073709551621\" is outside the 32-bit range"},
+		{"20 digits, 2^64 + 5, at the end of the input", "1 5 18446744073709551621", "",
+		 "<stdin>:1:5: integer \"18446744073709551621\" is outside the 32-bit range"},
+		{"leading zeros do not count, inside the buffer",
+		 "1 5 000000000000000000002147483648 0", "",
+		 "<stdin>:1:5: integer \"000000000000000000002147483648\" is outside the 32-bit "
+		 "range; an unsigned 32-bit value is written as its two's complement: write "
+		 "-2147483648"},
+		{"leading zeros do not count, at the end of the input",
+		 "1 5 -000000000000000000002147483649", "",
+		 "<stdin>:1:5: integer \"-000000000000000000002147483649\" is outside the 32-bit "
+		 "range"},
+		// The largest and the smallest integers, read at the end of the
+		// input: the input then ends without its 0.
+		{"2147483647 at the end of the input", "1 5 2147483647",
+		 head + step(1005, 1005 - 2147483647LL) + tail,
+		 "<stdin>:1:15: input ends after case 1 without a count of 0"},
+		{"-2147483648 at the end of the input", "1 5 7 -2147483648", p57 + head + tail,
+		 "<stdin>:1:18: input ends after case 2 without a count of 0"},
+		// A second sign, and a sign alone, each way.
+		{"a plus and a minus", "1 +-5 4 0", "",
+		 "<stdin>:1:3: expected an integer, found \"+-5\""},
+		{"two signs at the start of the input", "--5 1 2 0", "",
+		 "<stdin>:1:1: expected an integer, found \"--5\""},
+		{"a plus and a minus at the start of the input", "+-5 1 2 0", "",
+		 "<stdin>:1:1: expected an integer, found \"+-5\""},
+		{"two signs across a refill", across("1", "--5", 1, " 4 0"), "",
+		 "<stdin>:1:" + across_column("1", 1) + ": expected an integer, found \"--5\""},
+		{"a plus and a minus across a refill", across("1", "+-5", 2, " 4 0"), "",
+		 "<stdin>:1:" + across_column("1", 2) + ": expected an integer, found \"+-5\""},
+		{"two signs at the end of the input", "1 5 --5", "",
+		 "<stdin>:1:5: expected an integer, found \"--5\""},
+		{"a plus alone, inside the buffer", "1 5 + 7 0", "",
+		 "<stdin>:1:5: expected an integer, found \"+\""},
+		{"a minus alone, inside the buffer", "1 - 5 7 0", "",
+		 "<stdin>:1:3: expected an integer, found \"-\""},
+		{"a minus alone at the start of the input", "- 1 5 7 0", "",
+		 "<stdin>:1:1: expected an integer, found \"-\""},
+		{"a minus alone ending the block", across("1 5", "-", 1, " 7 0"), "",
+		 "<stdin>:1:" + across_column("1 5", 1) + ": expected an integer, found \"-\""},
+		// Bytes next to the digits, which end no number.
+		{"a time of day", "1 5 12:30 0", "",
+		 "<stdin>:1:5: expected an integer, found \"12:30\""},
+		{"a fraction", "1 5 1/2 0", "", "<stdin>:1:5: expected an integer, found \"1/2\""},
+		{"a NUL byte after the digits", "1 5 7\0 0"s, "",
+		 "<stdin>:1:5: expected an integer, found \"7\\x00\", which looks like UTF-16 text: "
+		 "save the file as ASCII"},
 		// Numbers joined by a comma or a semicolon, as a CSV file has them.
 		{"a comma", "1 5 7\n200,2\n", p57,
 		 "<stdin>:2:1: expected an integer, found \"200,2\", which holds a comma: for a "
@@ -212,6 +306,39 @@ TEST(Errors, BadInput)
 		{"a count missing, up to a token that is no integer", "500 1 2\n3 4 x 5", "",
 		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 4 "
 		 "integers, not 500 pairs"},
+		// Read on with the reader's own scanner: the integers up to the
+		// first token that is none, the bounds of 32 bits, signs and
+		// leading zeros as the reader has them.
+		{"a count missing, up to one above", "500 1 2\n3 2147483647 2147483648 5", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 4 "
+		 "integers, not 500 pairs"},
+		{"a count missing, up to one below", "500 -2147483648 2\n-2147483649 5", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
+		 "integers, not 500 pairs"},
+		{"a count missing, up to 2^64 + 5", "500 1 2 18446744073709551621 3", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
+		 "integers, not 500 pairs"},
+		{"a count missing, leading zeros",
+		 "500 000000000000000000001 -000000000000000000002 x", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
+		 "integers, not 500 pairs"},
+		{"a count missing, up to two signs", "500 1 2 --5 3", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
+		 "integers, not 500 pairs"},
+		{"a count missing, up to a plus and a minus", "500 1 2 +-5 3", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
+		 "integers, not 500 pairs"},
+		{"a count missing, up to a sign alone", "500 1 2 - 3", "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
+		 "integers, not 500 pairs"},
+		{"a count missing, the largest integer across a refill",
+		 across("500 1 2", "2147483647", 5, " 5"), "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 4 "
+		 "integers, not 500 pairs"},
+		{"a count missing, up to one above across a refill",
+		 across("500 1 2", "2147483648", 5, " 5"), "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
+		 "integers, not 500 pairs"},
 		// The first number of an input whose lines hold two each: a table.
 		{"a table", "439563 3\n439570 1\n\n5 2\n", "",
 		 "<stdin>:1:1: the input looks like a table of 3 lines of a key and its output, not "
@@ -226,6 +353,19 @@ TEST(Errors, BadInput)
 		 "<stdin>:1:1: the input looks like a table of 8255 lines of a key and its output, "
 		 "not a case of 9000 pairs: split it into tables of 8254 lines or fewer and run "
 		 "with --fit --table"},
+		{"a table of 111 lines", lines(111, 1000), "",
+		 "<stdin>:1:1: the input looks like a table of 111 lines of a key and its output, "
+		 "not a case of 1000 pairs: run with --table"},
+		{"a table of 8254 lines", lines(8254, 9000), "",
+		 "<stdin>:1:1: the input looks like a table of 8254 lines of a key and its output, "
+		 "not a case of 9000 pairs: run with --fit --table"},
+		{"a table whose last output is the largest integer",
+		 "439563 3\n439570 2147483647\n", "",
+		 "<stdin>:1:1: the input looks like a table of 2 lines of a key and its output, not "
+		 "a case of 439563 pairs: run with --table"},
+		{"a table up to one above", "439563 3\n439570 2147483648\n", "",
+		 "<stdin>:1:1: case 1's count is missing: 439563, taken for a count, is followed by "
+		 "2 integers, not 439563 pairs"},
 		{"a table with its final 0", "439563 3\n439570 1\n0\n", "",
 		 "<stdin>:1:1: case 1's count is missing: 439563, taken for a count, is followed by "
 		 "4 integers, not 439563 pairs"},

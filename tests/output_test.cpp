@@ -83,6 +83,26 @@ TEST(Output, ExactPrograms)
 		{"output at the top", "1 0 2147483647 0", head + step(1000, -2147482647) + tail},
 		{"multiplier at the bottom", "1 5 6 1 -1001 2147483647 0",
 		 head + step(1005, 999) + tail + head + step(-1, -2147483648LL) + tail},
+		// The same edges inside the buffer, where the reader takes a token in
+		// one pass, and read byte by byte: across a refill, or ending just
+		// at the end of a block. (The first token of the input comes before
+		// any refill, and one at the end of the input meets the buffer's
+		// end: both are read byte by byte.)
+		{"output at the top, inside the buffer", "1 5 2147483647 0",
+		 head + step(1005, 1005 - 2147483647LL) + tail},
+		{"output at the top, across a refill", across("1 5", "2147483647", 5, " 0"),
+		 head + step(1005, 1005 - 2147483647LL) + tail},
+		{"output at the top, ending a block", across("1 5", "2147483647", 10, " 0"),
+		 head + step(1005, 1005 - 2147483647LL) + tail},
+		{"key and output at the bottom, across a refill after a sign",
+		 across("1", "-2147483648", 1, " -2147483648 0"), head + step(-1, 1000) + tail},
+		{"many leading zeros, inside the buffer", "1 000000000000000000005 7 0", p57},
+		{"many leading zeros, at the start of the input", "000000000000000000001 5 7 0",
+		 p57},
+		{"many leading zeros, across a refill",
+		 across("1", "000000000000000000005", 12, " 7 0"), p57},
+		{"many leading zeros, at the end of the input", "1 5 7 -000000000000000000000",
+		 p57},
 		// A case of 111 pairs whose last step chooses slot 110; the next
 		// case chooses nothing and works on slot 110, above its own count.
 		// That slot holds its output, so the multiplier is 0 (slot 0 would
