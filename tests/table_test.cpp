@@ -294,6 +294,11 @@ TEST(Table, Table)
 		{"a carriage return inside a later line", first + "5,7\r9\n", {}, 1, "",
 		 "mapgen: <stdin>:2:5: a table line holds a key and its output: found \"9\" after "
 		 "the output\n"},
+		{"another control character before a later line's end", first + "5,7 \v\n", {}, 1, "",
+		 "mapgen: <stdin>:2:5: a table line holds a key and its output: found \"\\x0b\" after "
+		 "the output\n"},
+		{"another control character ending the output", first + "5,7\v\n", {}, 1, "",
+		 "mapgen: <stdin>:2:3: expected an integer, found \"7\\x0b\"\n"},
 		{"a carriage return before the separator", first + "5\r,7\n", {}, 1, "",
 		 "mapgen: <stdin>:2:2: a table line holds a key and its output: found no output\n"},
 		// Where a key lay, after blanks on a later line and on the first.
