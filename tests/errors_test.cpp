@@ -331,6 +331,9 @@ TEST(Errors, BadInput)
 		{"a count missing, up to a sign alone", "500 1 2 - 3", "",
 		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 2 "
 		 "integers, not 500 pairs"},
+		{"a count missing, up to a NUL byte after the digits", "500 1 2\0 3"s, "",
+		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 1 "
+		 "integer, not 500 pairs"},
 		{"a count missing, the largest integer across a refill",
 		 across("500 1 2", "2147483647", 5, " 5"), "",
 		 "<stdin>:1:1: case 1's count is missing: 500, taken for a count, is followed by 4 "
@@ -379,6 +382,15 @@ TEST(Errors, BadInput)
 		{"key at the top", "1 2147483647 0 0", "",
 		 "<stdin>:1:3: case 1, pair 1: key 2147483647 leaves the 32-bit range when shifted "
 		 "by 1000; run with --fit for a right program"},
+		// The place of the last key a case may hold, read in one pass and at
+		// the end of the input.
+		{"key 111 at the top", "111\n" + lines(110, 1) + "2147483647 0\n0\n", "",
+		 "<stdin>:112:1: case 1, pair 111: key 2147483647 leaves the 32-bit range when "
+		 "shifted by 1000; run with --fit for a right program"},
+		{"key 111 at the top, at the end of the input",
+		 "111\n" + lines(110, 1) + "2147483647", "",
+		 "<stdin>:112:1: case 1, pair 111: key 2147483647 leaves the 32-bit range when "
+		 "shifted by 1000; run with --fit for a right program"},
 		{"multiplier one past the top", "1 2147482647 -1 0", "",
 		 "<stdin>:1:3: case 1, pair 1: shifted key 2147483647 minus output -1 leaves the "
 		 "32-bit range; run with --fit for a right program"},

@@ -286,6 +286,8 @@ TEST(Table, Table)
 		{"CR LF on the first line", "5,7\r\n", {}, 0, "1 5 7 0", ""},
 		{"carriage returns before a line's end", first + "5,7 \r\r\n", {}, 0, "2 1 2 5 7 0",
 		 ""},
+		{"carriage returns before a line's end on the first line", "5,7 \r\r\n", {}, 0,
+		 "1 5 7 0", ""},
 		{"a carriage return ending the block", across(first + "5,7", "\r", 1, "\n"), {}, 0,
 		 "2 1 2 5 7 0", ""},
 		{"a carriage return at the end of the input", first + "5,7\r", {}, 0, "2 1 2 5 7 0",
@@ -313,6 +315,12 @@ TEST(Table, Table)
 		 "mapgen: <stdin>:2:" + across_column(first, 4) +
 			 ": case 1, pair 2: key 2147483647 leaves the 32-bit range when shifted by "
 			 "1000; run with --fit for a right program\n"},
+		{"key 111 leaves 32 bits when shifted", numbered(110) + "2147483647,0\n", {}, 1, "",
+		 "mapgen: <stdin>:111:1: case 1, pair 111: key 2147483647 leaves the 32-bit range "
+		 "when shifted by 1000; run with --fit for a right program\n"},
+		{"the same on a last line unended", numbered(110) + "2147483647,0", {}, 1, "",
+		 "mapgen: <stdin>:111:1: case 1, pair 111: key 2147483647 leaves the 32-bit range "
+		 "when shifted by 1000; run with --fit for a right program\n"},
 		// The most pairs a table holds, and one more, the last line ended or
 		// not.
 		{"111 pairs without --fit", numbered(111), {}, 0, "", ""},
