@@ -283,9 +283,7 @@ void check_fit(const std::string &input, const std::vector<std::string> &tokens)
 	if (briefs.size() != fits.size())
 		broken("--short writes another number of programs than --fit");
 	for (size_t i = 0; i < briefs.size(); i++) {
-		auto lines = [](const std::string &p) {
-			return std::count(p.begin(), p.end(), '\n');
-		};
+		auto lines = [](const std::string &p) { return std::count(p.begin(), p.end(), '\n'); };
 		if (lines(briefs[i]) > lines(fits[i]) ||
 		    (lines(briefs[i]) == lines(fits[i]) && briefs[i] != fits[i]))
 			broken("--short wrote a program longer than --fit's, or as long and another");
