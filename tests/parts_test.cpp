@@ -1,10 +1,12 @@
 // Building blocks of the fitting that its programs show only through rare
-// inputs: the sort of a long case's values, and the test that a residue
-// stage's modulus is prime. Each is held to a plain way of doing the same.
-#include "../src/stages.h"
+// inputs: the sort of a long case's values, the test that a residue stage's
+// modulus is prime, and the room that a modulus leaves the stage. Each is
+// held to a plain way of doing the same.
 #include "../src/sort.h"
+#include "../src/stages.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -99,6 +101,96 @@ TEST(Parts, IsPrimeAgreesWithTrialDivision)
 		some.push_back((int64_t)(rng() % (1u << 31)) | 1);
 	for (int64_t p : some)
 		EXPECT_EQ(is_prime(p), prime_by_division(p)) << p;
+}
+
+// The divisor D of the residue stage for the modulus P, worked out plainly:
+// the least integer above P with P * ceil(2^31 / D) <= 2^31, found by
+// halving (P * ceil(2^31 / D) falls as D rises, and is P at D = 2^31).
+int64_t plain_divisor(int64_t p)
+{
+	const int64_t two31 = int64_t{1} << 31;
+	int64_t lo = p + 1, hi = two31;
+	while (lo < hi) {
+		int64_t mid = lo + (hi - lo) / 2;
+		if (p * ((two31 + mid - 1) / mid) <= two31)
+			hi = mid;
+		else
+			lo = mid + 1;
+	}
+	return lo;
+}
+
+// The addend K of the residue stage for the modulus P: (D - P) * ceil(2^31 /
+// D) + D - 1.
+int64_t plain_addend(int64_t p)
+{
+	const int64_t d = plain_divisor(p), two31 = int64_t{1} << 31;
+	return (d - p) * ((two31 + d - 1) / d) + d - 1;
+}
+
+// Whether P leaves the stage room: f + K, from 0 to 2K, within 32 bits.
+bool has_room(int64_t p)
+{
+	return 2 * plain_addend(p) <= INT_MAX;
+}
+
+TEST(Parts, NextRoomIsTheFirstModulusWithRoom)
+{
+	// The search goes up to 2^31 / 3 (715827882), then on from 65537. No
+	// modulus from 2^29 + 1 to 596523235 has room, and 596523236 has, just
+	// (2K = INT_MAX - 1): at both ends and at every 997th between.
+	const int64_t top = (int64_t{1} << 31) / 3, gap_from = (1 << 29) + 1, gap_to = 596523235;
+	ASSERT_TRUE(has_room(gap_from - 1));
+	ASSERT_TRUE(has_room(gap_to + 1));
+	EXPECT_EQ(2 * plain_addend(gap_to + 1), INT_MAX - 1);
+	ASSERT_FALSE(has_room(gap_to));
+	for (int64_t q = gap_from; q < gap_to; q += 997)
+		ASSERT_FALSE(has_room(q)) << q;
+	// The first modulus from P up with room, by trying each in turn.
+	auto first = [&](int64_t p) {
+		for (int64_t q = p;; q++) {
+			if (q > top)
+				q = 65537;
+			if (q >= gap_from && q <= gap_to)
+				q = gap_to + 1;
+			if (has_room(q))
+				return q;
+		}
+	};
+	// Around the start, the ends of the gap, the least prime with room
+	// after it, the top and past it; and from anywhere in 32 bits.
+	std::vector<int64_t> from;
+	for (int64_t edge : {int64_t{65537}, gap_from - 1, gap_to + 1, int64_t{596523253}, top - 1,
+			     top, int64_t{1} << 30, int64_t{INT_MAX}})
+		for (int64_t p = edge - 40; p <= edge + 40; p++)
+			from.push_back(p);
+	std::mt19937_64 rng(29);
+	for (int i = 0; i < 2000; i++)
+		from.push_back(65537 + (int64_t)(rng() % (uint64_t)INT_MAX));
+	for (int64_t p : from)
+		ASSERT_EQ(next_room(p), first(p))
+			<< "from " << p << ", which has " << (has_room(p) ? "" : "no ") << "room";
+}
+
+TEST(Parts, ResidueStageDivisorAndAddend)
+{
+	// For each prime P with room, the stage that starts its search after
+	// P - 1 takes P, with the least divisor that serves and its addend: at
+	// the primes floor(2^31 / c), where D is P + 1, and where it is more.
+	const int key = 0, out = 0;
+	const distinct_keys one = distinct(1, &key, &out);
+	std::vector<int64_t> primes = {65537, 65539, 65551, 135743, 536870909, 596523253};
+	for (int64_t c = 3; c <= 32767; c++)
+		if (int64_t p = (int64_t{1} << 31) / c; is_prime(p) && has_room(p))
+			primes.push_back(p);
+	ASSERT_GT(primes.size(), 1000u);
+	for (int64_t p : primes) {
+		ASSERT_TRUE(is_prime(p) && has_room(p)) << p;
+		const residues r = find_residues(1, one, p - 1);
+		ASSERT_EQ(r.p, p);
+		EXPECT_EQ(r.d, plain_divisor(p)) << "P " << p;
+		EXPECT_EQ(r.k, plain_addend(p)) << "P " << p;
+	}
 }
 
 } // namespace
