@@ -1,7 +1,8 @@
 // Building blocks of the fitting that its programs show only through rare
 // inputs: the sort of a long case's values, the test that a residue stage's
-// modulus is prime, and the room that a modulus leaves the stage. Each is
-// held to a plain way of doing the same.
+// modulus is prime, the room that a modulus leaves the stage, and the
+// moduli that --short weighs. Each is held to a plain way of doing the same.
+#include "../src/short.h"
 #include "../src/sort.h"
 #include "../src/stages.h"
 
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,6 +193,54 @@ TEST(Parts, ResidueStageDivisorAndAddend)
 		EXPECT_EQ(r.d, plain_divisor(p)) << "P " << p;
 		EXPECT_EQ(r.k, plain_addend(p)) << "P " << p;
 	}
+}
+
+// The runs of labels with one output that the residue stage R gives.
+int runs_of(const residues &r)
+{
+	const stage_labels l = residue_labels(r);
+	int runs = 1;
+	for (int i = 1; i < l.count; i++)
+		runs += l.out[i] != l.out[i - 1];
+	return runs;
+}
+
+TEST(Parts, ShortWeighsTheFirst32Moduli)
+{
+	// Keys from one end of 32 bits to the other, 16 to 0 and 16 to 1, each
+	// 1000 or 1500 above INT_MIN and a multiple of 65831 more: modulo
+	// 65831, the 33rd modulus the stage tries, two residues and two runs;
+	// modulo each of the 32 before, residues strewn, and more runs. The
+	// keys spread too far for the shift stage, so --short writes windows on
+	// the residue stage, with the modulus of the first 32 that gives the
+	// fewest runs.
+	const int64_t p33 = 65831;
+	std::vector<int> key, out;
+	for (int i = 0; i < 16; i++) {
+		key.push_back((int)(INT_MIN + 1000 + (int64_t)i * 2174 * p33));
+		out.push_back(0);
+		key.push_back((int)(INT_MIN + 1500 + (int64_t)(i * 2174 + 1087) * p33));
+		out.push_back(1);
+	}
+	const int n = (int)key.size();
+	const distinct_keys k = distinct(n, key.data(), out.data());
+	std::vector<residues> moduli{find_residues(n, k)};
+	while (moduli.size() < 33)
+		moduli.push_back(find_residues(n, k, moduli.back().p));
+	ASSERT_EQ(moduli[32].p, p33);
+	ASSERT_EQ(runs_of(moduli[32]), 2);
+	size_t best = 0;
+	for (size_t i = 1; i < 32; i++)
+		if (runs_of(moduli[i]) < runs_of(moduli[best]))
+			best = i;
+	ASSERT_GT(runs_of(moduli[best]), 2);
+	auto p = std::make_unique<units>();
+	ASSERT_TRUE(short_program(n, key.data(), out.data(), INT_MAX, *p));
+	// The residue stage's first unit: STEP D P.
+	ASSERT_EQ(p->u[0].op, unit::STEP);
+	EXPECT_EQ(p->u[0].v[1], moduli[best].p)
+		<< "the first 32 moduli give " << runs_of(moduli[best])
+		<< " runs at the fewest, modulo " << moduli[best].p;
 }
 
 } // namespace

@@ -54,6 +54,10 @@ TEST(Short, Table)
 	const Pairs hashed = {{-1499591369, 0}, {154112043, 1},  {355571805, 0},  {-1986441000, 1},
 			      {-351447909, 0},  {-324187610, 0}, {1921781853, 0}, {-443753964, 0},
 			      {1539610315, 1},  {-347295166, 0}};
+	// Five keys from each end, to 1 and to 0.
+	Pairs ends;
+	for (int i = 0; i < 5; i++)
+		ends.emplace_back(INT_MIN + 1 + i, 1), ends.emplace_back(INT_MAX - i, 0);
 	struct {
 		const char *name;
 		Pairs pairs;
@@ -121,6 +125,13 @@ TEST(Short, Table)
 		 step(65553, 65551) + num(131072, "ADD") + step(65551, 65551) +
 			 num(2147418097, "ADD") + step(2147436925, 2147436925) +
 			 step(2147419709, 2147378983) + num(40726, "DIV") + end},
+		// Five keys from each end: their residues 32764 to 32773 modulo
+		// 65537, in two runs; later moduli give two as well, and the
+		// first is taken.
+		{"two runs under 65537 and later moduli: the first", ends,
+		 step(65539, 65537) + num(131072, "ADD") + step(65537, 65537) +
+			 num(2147418111, "ADD") + step(2147450878, 2147450873) +
+			 step(2147450873, 2147450873) + num(5, "DIV") + end},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);
