@@ -132,6 +132,42 @@ TEST(Short, Table)
 		 step(65539, 65537) + num(131072, "ADD") + step(65537, 65537) +
 			 num(2147418111, "ADD") + step(2147450878, 2147450873) +
 			 step(2147450873, 2147450873) + num(5, "DIV") + end},
+
+		// The global forms at the ends of 32 bits.
+		{"key - 2^31: one ADD",
+		 {{0, INT_MIN}, {5, INT_MIN + 5}},
+		 num(INT_MIN, "ADD") + end},
+		{"key - 2^31 - 1: the keys from 1 up, -2^31 first",
+		 {{1, INT_MIN}, {5, INT_MIN + 4}},
+		 num(INT_MIN, "ADD") + num(-1, "ADD") + end},
+		{"2 * key: -2^31 at the least key",
+		 {{-1073741824, INT_MIN}, {0, 0}},
+		 num(2, "MUL") + end},
+		{"INT_MAX * key: INT_MAX at the largest key",
+		 {{0, 0}, {1, INT_MAX}},
+		 num(top, "MUL") + end},
+		// 2 * key + 2, where 2 * key leaves 32 bits at one end: --fit's
+		// program (S = 1073741828, outputs raised by 2^31; S = 1073741823,
+		// outputs lowered by 1).
+		{"2 * key + 2, 2 * key below 32 bits at the least key",
+		 {{-1073741825, INT_MIN}, {-1073741824, INT_MIN + 2}},
+		 num(1073741828, "ADD") + step(4, 2) + step(3, 3) + num(INT_MIN, "ADD") + end},
+		{"2 * key - 2, 2 * key above 32 bits at the largest key",
+		 {{1073741823, top - 3}, {1073741824, top - 1}},
+		 num(1073741823, "ADD") + step(top, 2) + step(top - 1, 3) + num(-1, "SUB") + end},
+		// a = 2^31, b = INT_MAX; a * key is within 32 bits at both keys,
+		// a is not. --fit's program on the shift stage: -1 parked at 0,
+		// INT_MAX at 3, and a test adds what INT_MAX lacks.
+		{"-1 and 0 to -1 and INT_MAX: a * key + b with a = 2^31",
+		 {{-1, -1}, {0, INT_MAX}},
+		 num(top, "ADD") + step(top, top - 3) + step(top - 1, top - 1) + num(-1, "ADD") +
+			 "DUP\n" + num(2, "DIV") + num(1073741824, "ADD") + num(1073741825, "DIV") +
+			 num(top - 2, "MUL") + "ADD\n" + end},
+		// -key + INT_MAX + 1000: b leaves 32 bits. Labels key + S from
+		// INT_MAX - 1: the lowest, to INT_MAX, stays, and is taken 1 off.
+		{"-key + b, b above INT_MAX: the lowest label stays",
+		 {{1000, INT_MAX}, {1001, INT_MAX - 1}},
+		 num(top - 1001, "ADD") + step(top, 2) + num(1, "ADD") + end},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);
