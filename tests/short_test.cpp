@@ -46,6 +46,37 @@ template <class F> Pairs keys(int from, int to, F f)
 	return p;
 }
 
+// A run of labels from L to H, all of OUT.
+struct label_run {
+	long long l, h;
+	int out;
+};
+
+// Twelve runs of the outputs 0, 1 and 3 in turn, on the labels key + W from
+// W up: eleven 500000 wide, 150000000 apart, and the last, to 3, the
+// widest, 1000000 up to INT_MAX. Four windows by distance are too many
+// below W; three by rank fill it where W is 3000000.
+std::vector<label_run> twelve_runs(long long w)
+{
+	std::vector<label_run> runs;
+	const int outs[] = {0, 1, 3};
+	for (int i = 0; i < 11; i++)
+		runs.push_back({w + i * 150000000LL, w + i * 150000000LL + 499999, outs[i % 3]});
+	runs.push_back({INT_MAX - 999999LL, INT_MAX, 3});
+	return runs;
+}
+
+// The pairs of RUNS on the labels key + W: the least, middle and largest
+// label of each.
+Pairs pairs_on(const std::vector<label_run> &runs, long long w)
+{
+	Pairs p;
+	for (const label_run &r : runs)
+		for (long long label : {r.l, (r.l + r.h) / 2, r.h})
+			p.emplace_back((int)(label - w), r.out);
+	return p;
+}
+
 TEST(Short, Table)
 {
 	const long long top = INT_MAX;
@@ -58,6 +89,19 @@ TEST(Short, Table)
 	Pairs ends;
 	for (int i = 0; i < 5; i++)
 		ends.emplace_back(INT_MIN + 1 + i, 1), ends.emplace_back(INT_MAX - i, 0);
+	// Twelve runs with three windows of 1000000 by rank below W = 3000000:
+	// a step for each run from the highest down, codes 0, 1 and 2 for 0, 1
+	// and 3, DIV 1000000, and --fit's program for the codes, the plain
+	// program's shape. One below, a collapse for each run, to its output.
+	std::string by_rank = num(3000000, "ADD"), collapses = num(2999999, "ADD");
+	const std::vector<label_run> fill = twelve_runs(3000000), past = twelve_runs(2999999);
+	for (auto r = fill.rbegin(); r != fill.rend(); ++r)
+		by_rank += step(r->l, r->l - (r->out == 3 ? 2 : r->out) * 1000000LL);
+	by_rank += num(1000000, "DIV") + num(1000, "ADD") + step(1002, 999) + step(1001, 1000) +
+		   step(1000, 1000) + end;
+	for (auto r = past.rbegin(); r != past.rend(); ++r)
+		collapses += collapse(r->l, r->out == 0 ? r->h : r->l / r->out - 1);
+	collapses += end;
 	struct {
 		const char *name;
 		Pairs pairs;
@@ -168,10 +212,88 @@ TEST(Short, Table)
 		{"-key + b, b above INT_MAX: the lowest label stays",
 		 {{1000, INT_MAX}, {1001, INT_MAX - 1}},
 		 num(top - 1001, "ADD") + step(top, 2) + num(1, "ADD") + end},
+
+		// The shift stage, its labels from W, the least, up. Keys that
+		// spread INT_MAX - 1, the most it takes: labels from 1.
+		{"labels from 1: the lowest stays",
+		 {{0, 5}, {100, 4}, {top - 1, 4}},
+		 num(1, "ADD") + step(top, top) + step(101, 101) + num(4, "ADD") + end},
+		// Labels 1000, 2000 and INT_MAX: 2000, twice 1000, starts a
+		// window of its own.
+		{"a run of one output from l to 2l: two windows",
+		 {{0, 0}, {1000, 0}, {top - 1000, 5000}},
+		 num(1000, "ADD") + step(top, top - 1) + step(2000, 2000) + step(1000, 1000) +
+			 num(5000, "MUL") + end},
+		// Labels 1000, 1999 and INT_MAX: one collapse to 0 from 1000 to
+		// 1999, D = 2000.
+		{"a run of one output from l to 2l - 1: one collapse",
+		 {{0, 0}, {999, 0}, {top - 1000, 1}},
+		 num(1000, "ADD") + step(top, top - 1) + collapse(1000, 1999) + end},
+		// Labels 1000 and INT_MAX: a block would park INT_MAX at 1000,
+		// where the block of 1000 would move it again.
+		{"outputs W apart: windows, not blocks",
+		 {{0, 0}, {top - 1000, 1000}},
+		 num(1000, "ADD") + step(top, top - 1) + step(1000, 1000) + num(1000, "MUL") + end},
+		{"outputs W - 1 apart: blocks",
+		 {{0, 0}, {top - 1000, 999}},
+		 num(1000, "ADD") + step(top, top - 999) + step(1000, 1000) + end},
+		// Labels 1000 and INT_MAX; the lowest would stay, 5 - 1000 its
+		// offset, but -996 lies below it: windows.
+		{"an output below the offset of the lowest label: windows",
+		 {{0, 5}, {top - 1000, -996}},
+		 num(1000, "ADD") + step(top, top) + step(1000, 999) + num(1001, "MUL") +
+			 num(-996, "ADD") + end},
+		// The offset of the lowest label is -2^31 + 5 - 1000: a block for
+		// each label, as --fit writes.
+		{"the offset of the lowest label below -2^31: blocks",
+		 {{0, INT_MIN + 5}, {top - 1000, INT_MIN}},
+		 num(1000, "ADD") + step(top, top) + step(1000, 995) + num(INT_MIN, "ADD") + end},
+		// Collapses to c = 2: D = 1000 / 2, and the labels from 1000 up to
+		// (c + 1) * D - 1 = 1499.
+		{"a collapse to 2 up to (c + 1) * D - 1",
+		 {{0, 2}, {499, 2}, {top - 1000, 0}},
+		 num(1000, "ADD") + step(top, top) + collapse(1000, 499) + end},
+		{"a run to 2 up to (c + 1) * D: blocks, as --fit writes",
+		 {{0, 2}, {500, 2}, {top - 1000, 0}},
+		 num(1000, "ADD") + step(top, top) + step(1500, 1498) + step(1000, 998) + end},
+		// Labels INT_MAX - 2 to INT_MAX: a collapse to 0 needs D = h + 1
+		// within 32 bits.
+		{"a collapse to 0 up to INT_MAX - 1",
+		 {{0, 0}, {1, 0}, {2, 5}},
+		 num(top - 2, "ADD") + step(top, top - 5) + collapse(top - 2, top - 1) + end},
+		{"a run to 0 up to INT_MAX: no collapse; the lowest label stays",
+		 {{0, 5}, {1, 0}, {2, 0}},
+		 num(top - 2, "ADD") + step(top, 7) + step(top - 1, 6) + num(-2147483640, "ADD") +
+			 end},
+		// Labels 100, 150, 250 to 0, INT_MAX to 1: a collapse of 100 and
+		// 150 and blocks for the rest, or a block for 100 and a collapse
+		// of 150 and 250, as long: the block, found first.
+		{"a collapse as long as a block: the block",
+		 {{0, 0}, {50, 0}, {150, 0}, {top - 100, 1}},
+		 num(100, "ADD") + step(top, top - 1) + collapse(150, 250) + step(100, 100) + end},
+
+		// Windows that fill the room below the labels, and one past it.
+		{"windows, codes by distance: outputs INT_MAX apart",
+		 {{0, 0}, {top - 1000, INT_MAX}},
+		 num(1000, "ADD") + step(top, top - 1) + step(1000, 1000) + num(top, "MUL") + end},
+		// Labels 1000 to 1499 and INT_MAX: two windows of 500.
+		{"windows by distance that fill the room",
+		 {{0, 0}, {499, 0}, {top - 1000, 5000}},
+		 num(1000, "ADD") + step(top, top - 500) + step(1000, 1000) + num(500, "DIV") +
+			 num(5000, "MUL") + end},
+		// Labels 3, 4 / 10, 11 / INT_MAX - 1, INT_MAX to 0 / 1 / 1: two
+		// windows of 2 would need 4; a collapse each.
+		{"windows by distance one past the room: collapses",
+		 {{0, 0}, {1, 0}, {7, 1}, {8, 1}, {top - 4, 1}, {top - 3, 1}},
+		 num(3, "ADD") + collapse(top - 1, top - 2) + collapse(10, 9) + collapse(3, 4) +
+			 end},
+		{"windows by rank that fill the room", pairs_on(fill, 3000000), by_rank},
+		{"windows by rank one past the room: collapses", pairs_on(past, 2999999),
+		 collapses},
 	};
 	for (auto &c : cases) {
-		SCOPED_TRACE(c.name);
 		std::string in = input_of(c.pairs);
+		SCOPED_TRACE(c.name + std::string(": ") + in.substr(0, 200));
 		Result r = run(in, {"--short"});
 		EXPECT_TRUE(same_text(r.out, c.out));
 		EXPECT_EQ(mapping_fault(r.out, c.pairs), "");
