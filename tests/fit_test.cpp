@@ -189,6 +189,13 @@ TEST(Fit, Table)
 		 add(0) + step(2147483647, 2147483642) + tail, 0, ""},
 		{"spreads that fit, just", "2 -2147483648 0 -1002 1000 0",
 		 big + add(1001) + step(2147483647, 2147482647) + step(1001, 1001) + tail, 0, ""},
+		// Spreads of INT_MAX - 1 again, with an offset: C = 5 leaves S one
+		// value, which puts the largest key at INT_MAX and the least at
+		// 1006, above the raised outputs.
+		{"spreads that fit, just, an output below 0", "2 -2147483648 -5 -1007 1000 0",
+		 big + add(1006) + step(2147483647, 2147482642) + step(1006, 1006) +
+			 "NUM 5\nSUB\n" + tail,
+		 0, ""},
 		// A case that a plain run refuses leaves each of its slots holding
 		// its output, and the slot chosen last as it was. Here the third
 		// case's step finds nothing above -1 and works on slot 2, which the
@@ -222,6 +229,12 @@ TEST(Fit, Table)
 		 "2 5 -2147483648 7 2147483647 0",
 		 add(2147483640) + step(2147483647, 2147483642) + step(2147483645, 2147483645) +
 			 num(-3, "ADD") + test(2, 2147483645) + test(-3, 2147483645, "SUB") + tail,
+		 0, ""},
+		// -3 is the highest low output, and keeps its place; -2^31, below
+		// its squeezed gap, goes right below it, to -4.
+		{"outputs -2^31 and -3: -3 stays, -2^31 goes to -4", "2 5 -2147483648 7 -3 0",
+		 add(2147483640) + step(2147483647, 2147483646) + step(2147483645, 2147483645) +
+			 num(-4, "ADD") + test(-4, 2147483644, "SUB") + tail,
 		 0, ""},
 		{"keys and outputs at both ends",
 		 "2 -2147483648 -2147483648 2147483647 2147483647 0",
